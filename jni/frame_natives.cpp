@@ -1,0 +1,103 @@
+// Constructors, the Random_State clone, raw memory and the plain random
+// output: the natives of the frame itself.
+#include <cstring>
+
+#include "random.h"
+#include "random_secure.h"
+#include "sultra_contexts.h"
+#include "sultra_jni.h"
+
+SULTRA_NATIVE(jlong, sultra_1Random_1State)(JNIEnv* env, jclass) {
+    return sultra_new_context<Random_State>(env);
+}
+
+SULTRA_NATIVE(jlong, clone_1Sultra_1Random_1State)(JNIEnv* env, jclass, jlong source) {
+    const auto* from = sultra_pointer<const Random_State>(source);
+    if (from == nullptr) return 0;  // addresses no block: nothing to copy
+    const jlong handle = sultra_new_context<Random_State>(env);
+    if (handle != 0) std::memcpy(sultra_pointer<Random_State>(handle), from, sizeof(Random_State));
+    return handle;
+}
+
+SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Params)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_28147_Params>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_128147_1ECB)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_28147_ECB>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Gamma)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_28147_Gamma>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Gamma_1FB)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_28147_Gamma_FB>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_128147_1MAC)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_28147_MAC>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_1R3411)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_R3411>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1EC_1Point)(JNIEnv* env, jclass) {
+    return sultra_new_context<EC_Point>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_1R3410_1Params)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_R3410_Params>(env);
+}
+SULTRA_NATIVE(jlong, sultra_1GOST_1R3410)(JNIEnv* env, jclass) {
+    return sultra_new_context<GOST_R3410>(env);
+}
+
+SULTRA_NATIVE(jlong, mem_1alloc)(JNIEnv* env, jclass, jint size) {
+    return sultra_new_block(env, size);
+}
+
+namespace {
+
+// The block side of a raw copy: a range outside the block copies nothing
+// and raises IndexOutOfBoundsException. The Java side of the copy is guarded
+// by the region functions themselves.
+bool block_range_ok(JNIEnv* env, const void* block, jint offset, jint length) {
+    const std::int64_t end = static_cast<std::int64_t>(offset) + length;
+    if (offset < 0 || length < 0 || end > static_cast<std::int64_t>(sultra_block_size(block))) {
+        sultra_throw(env, "java/lang/IndexOutOfBoundsException", "range outside the native block");
+        return false;
+    }
+    return true;
+}
+
+bool array_present(JNIEnv* env, jbyteArray array) {
+    if (array == nullptr) {
+        sultra_throw(env, "java/lang/NullPointerException", "array is null");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SULTRA_NATIVE(void, mem_1write)
+(JNIEnv* env, jclass, jlong handle, jint offset, jbyteArray source, jint source_offset, jint length) {
+    auto* block = sultra_pointer<std::uint8_t>(handle);
+    if (block == nullptr || !array_present(env, source) || !block_range_ok(env, block, offset, length)) return;
+    env->GetByteArrayRegion(source, source_offset, length, reinterpret_cast<jbyte*>(block + offset));
+}
+
+SULTRA_NATIVE(void, mem_1read)
+(JNIEnv* env, jclass, jlong handle, jint offset, jbyteArray destination, jint destination_offset, jint length) {
+    const auto* block = sultra_pointer<const std::uint8_t>(handle);
+    if (block == nullptr || !array_present(env, destination) || !block_range_ok(env, block, offset, length)) return;
+    env->SetByteArrayRegion(destination, destination_offset, length, reinterpret_cast<const jbyte*>(block + offset));
+}
+
+SULTRA_NATIVE(void, mem_1free)(JNIEnv*, jclass, jlong handle) {
+    sultra_block_free(sultra_pointer<void>(handle));
+}
+
+SULTRA_NATIVE(void, sultra_1Random)(JNIEnv* env, jclass, jlong state, jbyteArray out) {
+    sultra_fill_whole(env, out, [&](std::uint8_t* p, jint n) { Random(sultra_pointer<Random_State>(state), p, n); });
+}
+
+SULTRA_NATIVE(void, sultra_1Random_1Secure)(JNIEnv* env, jclass, jlong state, jbyteArray out) {
+    sultra_fill_whole(env, out,
+                      [&](std::uint8_t* p, jint n) { Random_Secure(sultra_pointer<Random_State>(state), p, n); });
+}

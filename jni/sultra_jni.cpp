@@ -1,0 +1,115 @@
+#include "sultra_jni.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sultra_wipe.h"
+
+namespace {
+
+// The header in front of every block: its size, padded so that the block
+// keeps the heap's 16-byte alignment.
+struct block_header {
+    std::size_t size;
+    std::size_t reserved;
+};
+static_assert(sizeof(block_header) == 16);
+
+block_header* header_of(const void* block) noexcept {
+    return reinterpret_cast<block_header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) -
+                                           sizeof(block_header));
+}
+
+}  // namespace
+
+void* sultra_block_alloc(std::int64_t size) noexcept {
+    if (size < 0) return nullptr;
+    const auto bytes = static_cast<std::size_t>(size);
+    void* raw = std::calloc(1, sizeof(block_header) + bytes);
+    if (raw == nullptr) return nullptr;
+    auto* header = static_cast<block_header*>(raw);
+    header->size = bytes;
+    return header + 1;
+}
+
+void sultra_block_free(void* block) noexcept {
+    if (block == nullptr) return;
+    block_header* header = header_of(block);
+    // A freed Random_State or key context would otherwise stay readable on
+    // the heap: wipe before release.
+    sultra_wipe(block, header->size);
+    sultra_wipe(header, sizeof *header);
+    std::free(header);
+}
+
+std::size_t sultra_block_size(const void* block) noexcept {
+    return header_of(block)->size;
+}
+
+void sultra_throw(JNIEnv* env, const char* class_name, const char* message) noexcept {
+    jclass cls = env->FindClass(class_name);
+    if (cls != nullptr) {
+        env->ThrowNew(cls, message);
+        env->DeleteLocalRef(cls);
+    }
+}
+
+jlong sultra_new_block(JNIEnv* env, std::int64_t size) noexcept {
+    void* block = sultra_block_alloc(size);
+    if (block == nullptr) {
+        sultra_throw(env, "java/lang/OutOfMemoryError", nullptr);
+        return 0;
+    }
+    return sultra_handle(block);
+}
+
+namespace sultra_detail {
+
+bool ranges_ok(JNIEnv* env, const sultra_array* arrays, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const sultra_array& a = arrays[i];
+        if (a.array == nullptr) continue;
+        if (a.offset < 0 || a.length < 0) return false;
+        const std::int64_t end = static_cast<std::int64_t>(a.offset) + a.length;
+        if (end > env->GetArrayLength(a.array)) return false;
+        const bool secret = a.access == sultra_access::read_secret || a.access == sultra_access::write_secret;
+        if (secret && a.length > SULTRA_SECRET_MAX) return false;
+    }
+    return true;
+}
+
+bool acquire(JNIEnv* env, const sultra_array& a, slot& s, std::uint8_t*& ptr) noexcept {
+    s.elements = nullptr;
+    ptr = nullptr;
+    if (a.array == nullptr) return true;
+    if (a.access == sultra_access::read_secret || a.access == sultra_access::write_secret) {
+        env->GetByteArrayRegion(a.array, a.offset, a.length, reinterpret_cast<jbyte*>(s.secret));
+        ptr = s.secret;
+        return true;
+    }
+    s.elements = env->GetByteArrayElements(a.array, nullptr);
+    if (s.elements == nullptr) return false;
+    ptr = reinterpret_cast<std::uint8_t*>(s.elements) + a.offset;
+    return true;
+}
+
+void release(JNIEnv* env, const sultra_array& a, slot& s) noexcept {
+    if (a.array == nullptr) return;
+    switch (a.access) {
+        case sultra_access::read:
+            env->ReleaseByteArrayElements(a.array, s.elements, JNI_ABORT);
+            break;
+        case sultra_access::write:
+            env->ReleaseByteArrayElements(a.array, s.elements, 0);
+            break;
+        case sultra_access::write_secret:
+            env->SetByteArrayRegion(a.array, a.offset, a.length, reinterpret_cast<const jbyte*>(s.secret));
+            sultra_wipe(s.secret, sizeof s.secret);
+            break;
+        case sultra_access::read_secret:
+            sultra_wipe(s.secret, sizeof s.secret);
+            break;
+    }
+}
+
+}  // namespace sultra_detail

@@ -1,0 +1,164 @@
+// The frame shared by every native: handles, native blocks with a size
+// header, exceptions, and the one helper that hands Java byte arrays to a
+// core operation.
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sultra_status.h"
+
+// Every native is exported under its JNI short name: the Java method name
+// with each underscore written "_1", e.g.
+// SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1init)(JNIEnv*, jclass, ...).
+#define SULTRA_NATIVE(ret, name) extern "C" JNIEXPORT ret JNICALL Java_com_nuvaro_security_gost_SultraC_##name
+
+// ---- Handles and native blocks ------------------------------------------
+
+[[nodiscard]] inline jlong sultra_handle(const void* p) noexcept {
+    return static_cast<jlong>(reinterpret_cast<std::intptr_t>(p));
+}
+
+template <class T>
+[[nodiscard]] inline T* sultra_pointer(jlong handle) noexcept {
+    return reinterpret_cast<T*>(static_cast<std::intptr_t>(handle));
+}
+
+// Allocates a zero-filled block of `size` bytes behind a small header that
+// records the size. Null for a negative size or when the heap is exhausted.
+[[nodiscard]] void* sultra_block_alloc(std::int64_t size) noexcept;
+
+// Wipes and releases a block of sultra_block_alloc; null does nothing.
+void sultra_block_free(void* block) noexcept;
+
+// The recorded size of a block of sultra_block_alloc.
+[[nodiscard]] std::size_t sultra_block_size(const void* block) noexcept;
+
+// Allocates a block for a native: on failure raises OutOfMemoryError without
+// a message and returns 0.
+[[nodiscard]] jlong sultra_new_block(JNIEnv* env, std::int64_t size) noexcept;
+
+template <class Context>
+[[nodiscard]] inline jlong sultra_new_context(JNIEnv* env) noexcept {
+    return sultra_new_block(env, static_cast<std::int64_t>(sizeof(Context)));
+}
+
+// Raises an exception of the given class (slash-separated name).
+void sultra_throw(JNIEnv* env, const char* class_name, const char* message) noexcept;
+
+// ---- Java byte arrays -----------------------------------------------------
+
+enum class sultra_access : std::uint8_t {
+    read,          // pinned, released without copy-back
+    write,         // pinned, copied back
+    read_secret,   // copied into a local that is wiped afterwards, never pinned
+    write_secret,  // as read_secret, then copied back into the array
+};
+
+// One array argument of a native. `length` is the number of bytes the core
+// reads or writes from `offset`: a fixed buffer size or the data length.
+struct sultra_array {
+    jbyteArray array;
+    jint offset;
+    jint length;
+    sultra_access access;
+};
+
+// A fixed-size buffer read from index 0.
+[[nodiscard]] constexpr sultra_array sultra_in(jbyteArray a, jint size) noexcept {
+    return {a, 0, size, sultra_access::read};
+}
+// A fixed-size buffer written from index 0.
+[[nodiscard]] constexpr sultra_array sultra_out(jbyteArray a, jint size) noexcept {
+    return {a, 0, size, sultra_access::write};
+}
+[[nodiscard]] constexpr sultra_array sultra_secret_in(jbyteArray a, jint size) noexcept {
+    return {a, 0, size, sultra_access::read_secret};
+}
+[[nodiscard]] constexpr sultra_array sultra_secret_out(jbyteArray a, jint size) noexcept {
+    return {a, 0, size, sultra_access::write_secret};
+}
+// A data range: offset and length as the Java side passed them.
+[[nodiscard]] constexpr sultra_array sultra_data_in(jbyteArray a, jint offset, jint length) noexcept {
+    return {a, offset, length, sultra_access::read};
+}
+[[nodiscard]] constexpr sultra_array sultra_data_out(jbyteArray a, jint offset, jint length) noexcept {
+    return {a, offset, length, sultra_access::write};
+}
+
+// Largest secret buffer handed over through a wiped local.
+inline constexpr jint SULTRA_SECRET_MAX = 64;
+
+// What the core sees: per array, the pointer (null for a null Java array)
+// and the length that was checked.
+template <std::size_t N>
+struct sultra_pinned {
+    std::uint8_t* ptr[N];
+    jint length[N];
+};
+
+namespace sultra_detail {
+
+struct slot {
+    jbyte* elements;  // from GetByteArrayElements, or null
+    alignas(16) std::uint8_t secret[SULTRA_SECRET_MAX];
+};
+
+// Checks every non-null array's range: offset not negative, length not
+// negative, offset + length within the array (no overflow: 64-bit sums),
+// and a secret no longer than the local that carries it.
+bool ranges_ok(JNIEnv* env, const sultra_array* arrays, std::size_t n) noexcept;
+
+// Pins or copies array i; false if the virtual machine could not pin it.
+bool acquire(JNIEnv* env, const sultra_array& a, slot& s, std::uint8_t*& ptr) noexcept;
+
+// Releases array i with its mode; secret locals are copied back if written
+// and wiped in every case.
+void release(JNIEnv* env, const sultra_array& a, slot& s) noexcept;
+
+}  // namespace sultra_detail
+
+// Hands the arrays to one core call. Checks every range first and returns
+// STATUS_BAD_ARGUMENT without calling the core on a violation or a failed
+// pin; a null array is not pinned and reaches the core as a null pointer.
+// Pins in parameter order, calls `core(pinned)` once, releases in reverse
+// order (mode 0 for written arrays, JNI_ABORT for read ones, whatever the
+// status) and returns the core's status.
+template <std::size_t N, class Core>
+[[nodiscard]] sultra_status sultra_call(JNIEnv* env, const sultra_array (&arrays)[N], Core&& core) noexcept {
+    if (!sultra_detail::ranges_ok(env, arrays, N)) return STATUS_BAD_ARGUMENT;
+    sultra_detail::slot slots[N];
+    sultra_pinned<N> pinned{};
+    std::size_t acquired = 0;
+    bool ok = true;
+    for (; acquired < N; ++acquired) {
+        pinned.length[acquired] = arrays[acquired].length;
+        if (!sultra_detail::acquire(env, arrays[acquired], slots[acquired], pinned.ptr[acquired])) {
+            ok = false;
+            break;
+        }
+    }
+    const sultra_status status = ok ? core(pinned) : STATUS_BAD_ARGUMENT;
+    while (acquired > 0) {
+        --acquired;
+        sultra_detail::release(env, arrays[acquired], slots[acquired]);
+    }
+    return status;
+}
+
+// A native whose array is filled whole (the random natives): pins it, calls
+// `fill(pointer, length)` with the length taken after pinning, writes back.
+template <class Fill>
+inline void sultra_fill_whole(JNIEnv* env, jbyteArray array, Fill&& fill) noexcept {
+    if (array == nullptr) {
+        fill(static_cast<std::uint8_t*>(nullptr), jint{0});
+        return;
+    }
+    jbyte* elements = env->GetByteArrayElements(array, nullptr);
+    if (elements == nullptr) return;  // OutOfMemoryError pending
+    const jint length = env->GetArrayLength(array);
+    fill(reinterpret_cast<std::uint8_t*>(elements), length);
+    env->ReleaseByteArrayElements(array, elements, 0);
+}

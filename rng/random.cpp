@@ -1,0 +1,152 @@
+#include "random.h"
+
+#include <sys/random.h>
+#include <x86intrin.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "sultra_wipe.h"
+
+namespace {
+
+Random_State default_state;  // zero at load: unseeded
+std::mutex default_state_lock;
+
+// Seeding constant K: the first 64 bits of the fractional part of sqrt(2)
+// (also the first word of the SHA-512 initial value); any fixed value works,
+// this one is simply recognisable and not chosen by us.
+constexpr std::uint64_t SEED_CONSTANT = 0x6A09E667F3BCC908ull;
+
+// The largest prime below 2^64.
+constexpr std::uint64_t PRIME_BELOW_2_64 = 0xFFFFFFFFFFFFFFC5ull;
+
+// 64 steps of the right-shifting Fibonacci register with feedback
+// polynomial x^32 + x^7 + x^5 + x^3 + x^2 + x + 1.
+std::uint32_t mixer_advance(std::uint32_t m) noexcept {
+    for (int i = 0; i < 64; ++i) {
+        const std::uint32_t bit = (m ^ (m >> 1) ^ (m >> 2) ^ (m >> 3) ^ (m >> 5) ^ (m >> 7)) & 1u;
+        m = (m >> 1) | (bit << 31);
+    }
+    return m;
+}
+
+void sleep_one_millisecond() noexcept {
+    timespec request{0, 1000000};
+    timespec remaining{};
+    while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+}
+
+// Fixed points of lane i: 0 and a_i * 2^16 - 1 map to themselves, so a lane
+// that the entropy mix lands on one of them would never change again.
+std::uint32_t off_fixed_point(std::uint32_t lane, std::uint32_t multiplier) noexcept {
+    if (lane == 0u || lane == multiplier * 0x10000u - 1u) lane ^= 1u;
+    return lane;
+}
+
+// XORs 32 bytes of the operating system's random source into the lanes, so
+// that keys and nonces never depend on timing alone. Skipped if the source
+// fails; the timing sources then stand alone.
+void mix_os_entropy(Random_State* state) noexcept {
+    std::uint32_t words[8];
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(words);
+    std::size_t got = 0;
+    while (got < sizeof words) {
+        const ssize_t r = getrandom(bytes + got, sizeof words - got, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    if (got == sizeof words) {
+        for (int i = 0; i < 8; ++i)
+            state->lanes[i] = off_fixed_point(state->lanes[i] ^ words[i], RANDOM_MULTIPLIERS[i]);
+    }
+    sultra_wipe(words, sizeof words);
+}
+
+}  // namespace
+
+Random_Draw::Random_Draw(Random_State* requested) noexcept
+    : state(requested != nullptr ? requested : &default_state),
+      lock(requested != nullptr ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(default_state_lock)) {}
+
+void Random_step(Random_State* state) noexcept {
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t x = state->lanes[i];
+        state->lanes[i] = (x & 0xFFFFu) * RANDOM_MULTIPLIERS[i] + (x >> 16);
+    }
+}
+
+std::uint32_t Random_output_word(const Random_State* state) noexcept {
+    const std::uint32_t* x = state->lanes;
+    const std::uint32_t high = (x[0] ^ x[2] ^ x[4] ^ x[6]) & 0xFFFFu;
+    const std::uint32_t low = (x[1] ^ x[3] ^ x[5] ^ x[7]) & 0xFFFFu;
+    return (high << 16) | low;
+}
+
+std::uint32_t read_time_stamp(bool sleep) noexcept {
+    const auto t = static_cast<std::uint32_t>(__rdtsc());
+    if (sleep) sleep_one_millisecond();
+    return t;
+}
+
+void Random_seed(Random_State* state) noexcept {
+    std::uint32_t* x = state->lanes;
+
+    // 17 counter reads, each followed by a one-millisecond sleep.
+    state->wait_target = (read_time_stamp(true) >> 2) & 15u;
+    static constexpr int lane_order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+    for (const int i : lane_order) {
+        const std::uint32_t t1 = read_time_stamp(true);
+        const std::uint32_t t2 = read_time_stamp(true);
+        x[i] = (t1 >> 2) ^ (t2 << 16);
+    }
+
+    state->mixer = mixer_advance(static_cast<std::uint32_t>(std::time(nullptr)));
+
+    std::uint64_t k = SEED_CONSTANT;
+    for (int pair = 0; pair < 4; ++pair) {
+        for (int iteration = 0; iteration < 64; ++iteration) {
+            for (int s = 0; s < 16; ++s) Random_step(state);
+            for (std::uint32_t extra = 0; ((x[1] + x[3]) & 15u) != state->wait_target && extra < RANDOM_WAIT_CAP;
+                 ++extra)
+                Random_step(state);
+
+            const std::uint32_t m = state->mixer;
+            const std::uint32_t c = (m ^ (m >> 8) ^ (m >> 16) ^ (m >> 24)) & 0xFFu;
+            state->wait_target = ((read_time_stamp(false) >> 3) ^ (c >> 4) ^ c) & 15u;
+            state->mixer = mixer_advance(m);
+
+            if ((read_time_stamp(false) & 4u) != 0) {
+                std::uint64_t v = (static_cast<std::uint64_t>(x[2 * pair]) << 32) | x[2 * pair + 1];
+                v ^= k;
+                if (v >= PRIME_BELOW_2_64) v -= PRIME_BELOW_2_64;
+                x[2 * pair] = static_cast<std::uint32_t>(v >> 32);
+                x[2 * pair + 1] = static_cast<std::uint32_t>(v);
+                k = (k << 1) | (k >> 63);
+            }
+        }
+    }
+    mix_os_entropy(state);
+}
+
+void Random_ensure_seeded(Random_State* state) noexcept {
+    if (state->seeded == 0) {
+        Random_seed(state);
+        state->seeded = 1;
+    }
+}
+
+void Random(Random_State* state, std::uint8_t* buffer, std::int32_t n) noexcept {
+    if (buffer == nullptr || n <= 0) return;
+    const Random_Draw draw(state);
+    Random_ensure_seeded(draw.state);
+    for (std::int32_t i = 0; i < n; i += 4) {
+        Random_step(draw.state);
+        const std::uint32_t w = Random_output_word(draw.state);
+        const std::int32_t m = n - i < 4 ? n - i : 4;
+        for (std::int32_t j = 0; j < m; ++j) buffer[i + j] = static_cast<std::uint8_t>(w >> (24 - 8 * j));
+    }
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the library and runs every test: the GoogleTest suites in a normal
+# build and in an AddressSanitizer + UndefinedBehaviorSanitizer build, and
+# the JUnit suite in a real JVM with -Xcheck:jni. Warnings are errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+sultra_require_packages "${SULTRA_BUILD_PACKAGES[@]}" "${SULTRA_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSULTRA_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -DSULTRA_SANITIZE=ON \
+      -DSULTRA_JAVA=OFF -DSULTRA_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure
+
+echo "All tests passed."

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "random.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::uint8_t> draw(Random_State& s, int n) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
+    Random(&s, out.data(), n);
+    return out;
+}
+
+TEST(Random, OutputWordOfTheMultipliers) {
+    Random_State s = crafted_random_state();
+    Random_step(&s);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.lanes[i], RANDOM_MULTIPLIERS[i]);
+    EXPECT_EQ(Random_output_word(&s), 0x27B60617u);
+}
+
+TEST(Random, CraftedStateVectors) {
+    Random_State s = crafted_random_state();
+    EXPECT_EQ(to_hex(draw(s, 8)), "27 B6 06 17 65 DC B7 F9");
+
+    // A partial word is discarded: the next call starts with a fresh step.
+    Random_State t = crafted_random_state();
+    EXPECT_EQ(to_hex(draw(t, 5)), "27 B6 06 17 65");
+    EXPECT_EQ(to_hex(draw(t, 3)), "2B 5E 1B");
+}
+
+TEST(Random, StepsPerRequest) {
+    struct Case {
+        int bytes;
+        int steps;
+    };
+    for (const Case c : {Case{1, 1}, Case{4, 1}, Case{5, 2}, Case{8, 2}, Case{9, 3}, Case{32, 8}}) {
+        const Random_State before = crafted_random_state();
+        Random_State s = before;
+        draw(s, c.bytes);
+        EXPECT_EQ(steps_between(before, s), c.steps) << c.bytes << " bytes";
+    }
+}
+
+TEST(Random, EmptyRequestsLeaveAStateUnseeded) {
+    Random_State s{};
+    std::uint8_t byte = 0xAA;
+    Random(&s, &byte, 0);
+    Random(&s, &byte, -1);
+    Random(&s, nullptr, 4);
+    EXPECT_EQ(byte, 0xAA);
+    const Random_State zero{};
+    EXPECT_EQ(std::memcmp(&s, &zero, sizeof s), 0);
+}
+
+TEST(Random, FirstDrawSeeds) {
+    Random_State s{};
+    draw(s, 4);
+    EXPECT_EQ(s.seeded, 1);
+    int nonzero = 0;
+    for (const auto lane : s.lanes) nonzero += lane != 0;
+    EXPECT_EQ(nonzero, 8);
+    EXPECT_LT(s.wait_target, 16u);
+}
+
+TEST(Random, TwoSeedingsDiffer) {
+    Random_State a{};
+    Random_State b{};
+    EXPECT_NE(draw(a, 32), draw(b, 32));
+}
+
+TEST(Random, CopiedStateRepeatsItsSource) {
+    Random_State source{};
+    draw(source, 1);
+    Random_State copy = source;
+    for (const int n : {1, 7, 32, 5}) EXPECT_EQ(draw(source, n), draw(copy, n));
+}
+
+TEST(Random, DefaultStateServesNull) {
+    std::uint8_t a[16] = {};
+    std::uint8_t b[16] = {};
+    Random(nullptr, a, sizeof a);
+    Random(nullptr, b, sizeof b);
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
+TEST(Random, LanesStayOffTheFixedPoints) {
+    // 0 and a_i * 2^16 - 1 are the fixed points of lane i.
+    for (int i = 0; i < 8; ++i) {
+        Random_State s{};
+        s.lanes[i] = RANDOM_MULTIPLIERS[i] * 0x10000u - 1u;
+        Random_step(&s);
+        EXPECT_EQ(s.lanes[i], RANDOM_MULTIPLIERS[i] * 0x10000u - 1u);
+    }
+    for (int round = 0; round < 4; ++round) {
+        Random_State s{};
+        draw(s, 1);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_NE(s.lanes[i], 0u);
+            EXPECT_NE(s.lanes[i], RANDOM_MULTIPLIERS[i] * 0x10000u - 1u);
+        }
+    }
+}
+
+}  // namespace
