@@ -31,4 +31,3 @@ BENCHMARK(BM_Random_FirstDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+package com.nuvaro.security.gost.bench;
+
+import static com.nuvaro.security.gost.SultraC.*;
+
+/**
+ * The Java harness: every operation through JNI, side by side with its peers
+ * in this JVM. Argument: an optional substring; only rows whose family name
+ * contains it run.
+ */
+public final class JniBench {
+    private JniBench() {}
+
+    public static void main(String[] args) throws Exception {
+        only = args.length > 0 ? args[0].toLowerCase() : "";
+        Harness h = new Harness();
+        if (selected("random")) randomRows(h);
+        h.print();
+    }
+
+    private static String only = "";
+
+    /** A family runs when no filter is given or its name contains the filter. */
+    static boolean selected(String family) {
+        return only.isEmpty() || family.contains(only);
+    }
+
+    static void randomRows(Harness h) throws Exception {
+        long random = sultra_Random_State();
+        byte[] buffer = new byte[1 << 20];
+        sultra_Random(random, buffer);
+        h.compare("Random, 1 MiB", buffer.length, () -> {
+            sultra_Random(random, buffer);
+            return buffer[0];
+        }, new String[0]);
+        h.compare("Random_Secure, 1 MiB", buffer.length, () -> {
+            sultra_Random_Secure(random, buffer);
+            return buffer[0];
+        }, new String[0]);
+        mem_free(random);
+    }
+}
