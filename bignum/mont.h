@@ -1,0 +1,33 @@
+// Montgomery arithmetic with R = 2^256 over a mont_modulus record.
+//
+// Contract: the modulus is odd and above 2^255. Results are lazy residues
+// (below 2^256, congruent, not compared with n). No allocation, no division.
+#pragma once
+
+#include <cstdint>
+
+#include "int256.h"
+#include "sultra_types.h"
+
+// -n^-1 mod 2^32, by bitwise Hensel lifting.
+[[nodiscard]] std::uint32_t mont_n_prime(const int256* n) noexcept;
+
+// out = 2^512 mod n, fully reduced.
+void mont_r2(int256* out, const int256* n) noexcept;
+
+// out = a * b * 2^-256 mod n (lazy); out must not overlap a or b.
+void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept;
+
+// mont_mul with both factors a; out must not overlap a.
+void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept;
+
+// out = a * 2^-256 mod n (lazy): the plain value of a representative.
+void mont_from(int256* out, const int256* a, const mont_modulus* m) noexcept;
+
+// Sliding-window digits of k for width w: digits[t] is 0 or d in
+// 1..2^(w-1), standing for the odd value 2d - 1 at bit t.
+void window_recode(const int256* k, std::uint8_t digits[256], int w) noexcept;
+
+// out = base^e * R^(1-e) mod n: for base = x*R it is the representative of
+// x^e. Width-5 sliding window. A zero exponent gives the representative of 1.
+void mont_exp(const int256* base, const int256* e, int256* out, const mont_modulus* m) noexcept;

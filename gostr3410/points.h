@@ -1,0 +1,39 @@
+// Point arithmetic on the curve of a GOST_R3410_Params context: Jacobian
+// coordinates, each the Montgomery representative modulo p; Z = 0 is the
+// point at infinity (written with X = Y = the representative of 1).
+// Nothing here allocates, fails or returns a status.
+#pragma once
+
+#include <cstdint>
+
+#include "sultra_contexts.h"
+#include "sultra_types.h"
+
+// out = affine (x, y) from 32-byte big-endian strings, unreduced, unchecked.
+void ec_point_import(const GOST_R3410_Params* ctx, EC_Point* out, const std::uint8_t* x,
+                     const std::uint8_t* y) noexcept;
+
+// Affine coordinates, fully reduced modulo p, as 32-byte big-endian strings.
+void ec_point_export(const GOST_R3410_Params* ctx, std::uint8_t* x, std::uint8_t* y, const EC_Point* point) noexcept;
+
+// out = 2 * point; out may be point.
+void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Point* out) noexcept;
+
+// out = p0 + p1. With p1_projective false, p1 must be affine and its Z is not
+// read. out must differ from p0 and p1.
+void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Point* p1, bool p1_projective,
+                  EC_Point* out) noexcept;
+
+// out = the same point in affine form; out may be point. Infinity gives
+// (0, 0) with Z = 1.
+void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Point* point) noexcept;
+
+// out = plain affine x-coordinate, fully reduced modulo p.
+void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept;
+
+// out = k1 * B1 + k2 * B2, Bi the base of table i (entry j = (2j + 1) * Bi,
+// table i holding 2^(wi - 1) entries). A null table drops its term. Table 1
+// entries are all affine; of table 2 only entry 0 is. out is not normalised;
+// with nothing to add it is the point at infinity.
+void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1, const int256* k1,
+                   const EC_Point* table2, int w2, const int256* k2, EC_Point* out) noexcept;
