@@ -208,6 +208,25 @@ TEST(Gost3411Params, OtherTablesChangeTheDigestAndTheDefaultSetMatches) {
     EXPECT_NE(digest(abc), digest(abc, &other));
     EXPECT_NE(digest({}), digest({}, &other));
 
+    // The CryptoPro boxes (id-GostR3411-94-CryptoProParamSet): "abc" as
+    // BouncyCastle's GOST3411Digest with the "D-A" set gives it.
+    constexpr std::uint8_t cryptopro[8][16] = {
+        {10, 4, 5, 6, 8, 1, 3, 7, 13, 12, 14, 0, 9, 2, 11, 15},
+        {5, 15, 4, 0, 2, 13, 11, 9, 1, 7, 6, 3, 12, 14, 10, 8},
+        {7, 15, 12, 14, 9, 4, 1, 0, 3, 11, 5, 2, 6, 10, 8, 13},
+        {4, 10, 7, 12, 0, 15, 2, 8, 14, 1, 6, 5, 13, 11, 9, 3},
+        {7, 6, 4, 11, 9, 12, 2, 10, 1, 8, 0, 14, 15, 13, 3, 5},
+        {7, 6, 2, 4, 13, 9, 15, 0, 10, 1, 5, 11, 8, 14, 12, 3},
+        {13, 14, 4, 1, 7, 0, 5, 10, 3, 12, 8, 15, 6, 2, 9, 11},
+        {1, 3, 10, 9, 5, 11, 4, 15, 8, 6, 7, 14, 13, 0, 2, 12},
+    };
+    GOST_28147_Params cp{};
+    ASSERT_EQ(STATUS_OK, GOST_28147_params_init(&cp, GOST_28147_pack(cryptopro).bytes));
+    EXPECT_EQ("B2 85 05 6D BF 18 D7 39 2D 76 77 36 95 24 DD 14 74 74 59 ED 81 43 99 7E 16 3B 29 86 F9 2F D4 2C",
+              digest(abc, &cp));
+    EXPECT_EQ("8B E8 F9 A2 9E 7A BE 2E CE 14 75 34 5F D8 EE 3F 4D 8F E0 54 24 7F F7 0F CB 4C 44 FE 55 1E A9 03",
+              digest(std::vector<std::uint8_t>(33, 0x55), &cp));
+
     // The context uses the step with those tables and nothing else changes.
     std::uint32_t h[8] = {};
     const std::uint8_t zero[32] = {};
