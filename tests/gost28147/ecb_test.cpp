@@ -41,10 +41,8 @@ const std::uint8_t KEY[32] = {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x
                               0x8C, 0x8D, 0x8E, 0x8F, 0x80, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6,
                               0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xD0};
 
-// Every status of the four operations from every state, with what the
-// context looks like afterwards. `before` prepares the context, `call`
-// runs the operation; the context bytes must be untouched whenever the
-// table says so.
+// Every status of the four operations from every start state, with what
+// the context looks like afterwards; a failed call never writes output.
 TEST(GOST28147Ecb, LifecycleAndFailureTable) {
     enum Start { fresh, cleared, initialised, foreign, outside_range };
     enum Op { init, init_null_key, init_cleared_params, encrypt, decrypt, encrypt_null_in, encrypt_null_out,
