@@ -15,6 +15,7 @@ public final class JniBench {
         Harness h = new Harness();
         if (selected("random")) randomRows(h);
         if (selected("hash")) HashRows.hashRows(h);
+        if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
         h.print();
     }
 

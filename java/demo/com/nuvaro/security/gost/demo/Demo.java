@@ -17,6 +17,7 @@ public final class Demo {
 
     public static void main(String[] args) throws Exception {
         randomBytes();
+        EcbDemo.roundTrip();
         HashDemo.hash(args);
     }
 
