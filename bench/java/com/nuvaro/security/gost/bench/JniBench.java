@@ -16,6 +16,7 @@ public final class JniBench {
         if (selected("random")) randomRows(h);
         if (selected("hash")) HashRows.hashRows(h);
         if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
+        if (selected("gost28147 modes")) ModesRows.rows(h);
         h.print();
     }
 

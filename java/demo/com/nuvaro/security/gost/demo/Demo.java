@@ -19,6 +19,7 @@ public final class Demo {
         randomBytes();
         EcbDemo.roundTrip();
         HashDemo.hash(args);
+        ModesDemo.run();
     }
 
     /** Plain random bytes from a new state (it seeds itself) and from the default state. */
