@@ -136,8 +136,16 @@ sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std:
         bytes_step(ctx, dir, in, out, done);
     }
 
+    // An output that starts inside the input, after its first byte, would
+    // overwrite input bytes that the whole-block paths read later: such a
+    // call is processed byte by byte, which is the defined result.
+    const auto in_address = reinterpret_cast<std::uintptr_t>(in);
+    const auto out_address = reinterpret_cast<std::uintptr_t>(out);
+    const bool forward_overlap =
+        out_address > in_address && out_address < in_address + static_cast<std::uintptr_t>(length);
+
     // Whole blocks, with the feedback block held as words.
-    const std::int32_t blocks = (length - done) / 8;
+    const std::int32_t blocks = forward_overlap ? 0 : (length - done) / 8;
     if (blocks > 0) {
         std::uint32_t fb[2];
         load_block(fb, ctx->feedback);
@@ -151,15 +159,18 @@ sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std:
         done += 8 * blocks;
     }
 
-    // A partial block: the gamma is made from the feedback block as it stands.
-    if (done < length) {
+    // The rest, block by block: the gamma is made from the feedback block as
+    // it stands (a partial last block, or every block of an overlapping call).
+    while (done < length) {
         std::uint32_t block[2];
         load_block(block, ctx->feedback);
         GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, block, block);
         store_block(ctx->gamma, block);
         sultra_wipe(block, sizeof block);
         ctx->position = 0;
-        bytes_step(ctx, dir, in + done, out + done, length - done);
+        const std::int32_t n = length - done < 8 ? length - done : 8;
+        bytes_step(ctx, dir, in + done, out + done, n);
+        done += n;
     }
 
     GOST_28147_key_refresh(ctx->random, ctx->key_a, ctx->key_b);

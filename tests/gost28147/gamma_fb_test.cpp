@@ -115,3 +115,49 @@ TEST_F(GammaFB, BoundaryAndEmptyCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The byte-at-a-time definition run on one buffer whose output starts d
+// bytes after its input, so later input bytes are the earlier output.
+std::vector<std::uint8_t> overlapping_model(const std::uint8_t* key, const std::uint8_t* synchro,
+                                            std::vector<std::uint8_t> buffer, std::size_t n, std::size_t d,
+                                            bool decrypt) {
+    const ClearKey k(key);
+    std::uint8_t feedback[8];
+    std::memcpy(feedback, synchro, 8);
+    std::uint8_t gamma[8];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 8 == 0) {
+            const std::uint32_t fb[2] = {GOST_28147_load_le32(feedback), GOST_28147_load_le32(feedback + 4)};
+            model_encrypt(k, fb, gamma);
+        }
+        const std::uint8_t x = buffer[i];
+        const auto y = static_cast<std::uint8_t>(x ^ gamma[i % 8]);
+        feedback[i % 8] = decrypt ? x : y;
+        buffer[i + d] = y;
+    }
+    return buffer;
+}
+
+// An output that starts inside the input after its first byte gives the
+// byte-at-a-time result, in both directions (the whole-block paths would
+// read input bytes that the call has already overwritten).
+TEST_F(GammaFB, OutputStartingInsideTheInputFollowsTheByteOrder) {
+    for (const bool decrypt : {false, true}) {
+        for (const std::size_t d : {1u, 3u, 8u, 13u, 31u}) {
+            const std::size_t n = 77;
+            const auto buffer = random_bytes(rng, n + d);
+            const auto want = overlapping_model(key.data(), synchro.data(), buffer, n, d, decrypt);
+            init(synchro.data());
+            auto got = buffer;
+            const auto len = static_cast<std::int32_t>(n);
+            ASSERT_EQ(decrypt ? GOST_28147_gamma_fb_decrypt(&ctx, got.data(), got.data() + d, len)
+                              : GOST_28147_gamma_fb_encrypt(&ctx, got.data(), got.data() + d, len),
+                      STATUS_OK);
+            EXPECT_EQ(to_hex(got), to_hex(want)) << "decrypt=" << decrypt << " d=" << d;
+        }
+    }
+}
+
+}  // namespace
