@@ -139,13 +139,8 @@ sultra_status GOST_28147_ecb_clear(GOST_28147_ECB* ctx) noexcept {
 sultra_status GOST_28147_ecb_init(GOST_28147_ECB* ctx, const GOST_28147_Params* params, Random_State* random,
                                   const std::uint8_t* key) noexcept {
     const sultra_status status =
-        sultra_init_begin(ctx, key != nullptr, GOST_28147_ECB_TAG, ~0u, GOST_28147_ecb_clear);
+        GOST_28147_keyed_init(ctx, GOST_28147_ECB_TAG, GOST_28147_ecb_clear, params, random, key);
     if (status != STATUS_OK) return status;
-    if (params == nullptr) params = &GOST_28147_default_params;
-    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
-    ctx->random = random;
-    ctx->params = params;
-    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
     ctx->flag = 1;
     return STATUS_OK;
 }

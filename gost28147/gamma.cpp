@@ -17,13 +17,9 @@ sultra_status GOST_28147_gamma_clear(GOST_28147_Gamma* ctx) noexcept {
 
 sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Params* params, Random_State* random,
                                     const std::uint8_t* key, const std::uint8_t* synchro) noexcept {
-    sultra_status status = sultra_init_begin(ctx, key != nullptr, GOST_28147_GAMMA_TAG, ~0u, GOST_28147_gamma_clear);
+    const sultra_status status =
+        GOST_28147_keyed_init(ctx, GOST_28147_GAMMA_TAG, GOST_28147_gamma_clear, params, random, key);
     if (status != STATUS_OK) return status;
-    if (params == nullptr) params = &GOST_28147_default_params;
-    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
-    ctx->random = random;
-    ctx->params = params;
-    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
     if (synchro != nullptr) {
         ctx->counter[0] = GOST_28147_load_le32(synchro);
         ctx->counter[1] = GOST_28147_load_le32(synchro + 4);
@@ -31,7 +27,7 @@ sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Para
         ctx->counter[0] = 0;
         ctx->counter[1] = 0;
     }
-    GOST_28147_encrypt_block(params->tables, ctx->key_a, ctx->key_b, ctx->counter, ctx->counter);
+    GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, ctx->counter, ctx->counter);
     ctx->position = 8;
     // The shares that encrypted the synchro are not the ones the data see.
     GOST_28147_key_refresh(random, ctx->key_a, ctx->key_b);

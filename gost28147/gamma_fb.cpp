@@ -19,13 +19,8 @@ sultra_status GOST_28147_gamma_fb_init(GOST_28147_Gamma_FB* ctx, const GOST_2814
                                        Random_State* random, const std::uint8_t* key,
                                        const std::uint8_t* synchro) noexcept {
     const sultra_status status =
-        sultra_init_begin(ctx, key != nullptr, GOST_28147_GAMMA_FB_TAG, ~0u, GOST_28147_gamma_fb_clear);
+        GOST_28147_keyed_init(ctx, GOST_28147_GAMMA_FB_TAG, GOST_28147_gamma_fb_clear, params, random, key);
     if (status != STATUS_OK) return status;
-    if (params == nullptr) params = &GOST_28147_default_params;
-    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
-    ctx->random = random;
-    ctx->params = params;
-    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
     if (synchro != nullptr) {
         std::memcpy(ctx->feedback, synchro, 8);
     } else {

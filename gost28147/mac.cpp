@@ -17,13 +17,8 @@ sultra_status GOST_28147_mac_clear(GOST_28147_MAC* ctx) noexcept {
 sultra_status GOST_28147_mac_init(GOST_28147_MAC* ctx, const GOST_28147_Params* params, Random_State* random,
                                   const std::uint8_t* key, const std::uint8_t* initial_value) noexcept {
     const sultra_status status =
-        sultra_init_begin(ctx, key != nullptr, GOST_28147_MAC_TAG, ~0u, GOST_28147_mac_clear);
+        GOST_28147_keyed_init(ctx, GOST_28147_MAC_TAG, GOST_28147_mac_clear, params, random, key);
     if (status != STATUS_OK) return status;
-    if (params == nullptr) params = &GOST_28147_default_params;
-    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
-    ctx->random = random;
-    ctx->params = params;
-    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
     if (initial_value != nullptr) {
         ctx->state[0] = GOST_28147_load_le32(initial_value);
         ctx->state[1] = GOST_28147_load_le32(initial_value + 4);
