@@ -16,7 +16,6 @@ class SymbolsTest {
 
     /** Natives declared in SultraC whose family has not landed yet. */
     private static final Set<String> PENDING = Set.of(
-            "sultra_GOST_R3410_params_set", "sultra_GOST_R3410_params_get", "sultra_GOST_R3410_params_clear",
             "sultra_GOST_R3410_init", "sultra_GOST_R3410_gen_private_key", "sultra_GOST_R3410_gen_public_key",
             "sultra_GOST_R3410_set_private_key", "sultra_GOST_R3410_set_public_key",
             "sultra_GOST_R3410_get_private_key", "sultra_GOST_R3410_get_public_key",

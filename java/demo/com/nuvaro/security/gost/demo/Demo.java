@@ -18,8 +18,9 @@ public final class Demo {
     public static void main(String[] args) throws Exception {
         randomBytes();
         EcbDemo.roundTrip();
-        HashDemo.hash(args);
         ModesDemo.run();
+        HashDemo.hash(args);
+        CurveDemo.curveParameters();
     }
 
     /** Plain random bytes from a new state (it seeds itself) and from the default state. */
