@@ -18,6 +18,10 @@ void mont_r2(int256* out, const int256* n) noexcept;
 // out = a * b * 2^-256 mod n (lazy); out must not overlap a or b.
 void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept;
 
+// out = 2^256 - n, which is R mod n (n above 2^255): the representative of
+// 1, fully reduced; the same words mont_from of r2 gives.
+void mont_one(int256* out, const mont_modulus* m) noexcept;
+
 // mont_mul with both factors a; out must not overlap a.
 void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept;
 
