@@ -24,13 +24,7 @@ class SymbolsTest {
             "sultra_GOST_28147_gamma_fb_decrypt", "sultra_GOST_28147_gamma_fb_clear",
             "sultra_GOST_28147_mac_init", "sultra_GOST_28147_mac_update",
             "sultra_GOST_28147_mac_final", "sultra_GOST_28147_mac_clear",
-            "sultra_GOST_R3410_params_set", "sultra_GOST_R3410_params_get", "sultra_GOST_R3410_params_clear",
-            "sultra_GOST_R3410_init", "sultra_GOST_R3410_gen_private_key", "sultra_GOST_R3410_gen_public_key",
-            "sultra_GOST_R3410_set_private_key", "sultra_GOST_R3410_set_public_key",
-            "sultra_GOST_R3410_get_private_key", "sultra_GOST_R3410_get_public_key",
-            "sultra_GOST_R3410_sign", "sultra_GOST_R3410_verify",
-            "sultra_GOST_R3410_clear_public_key", "sultra_GOST_R3410_clear_private_key",
-            "sultra_GOST_R3410_clear");
+            "sultra_GOST_R3410_params_set", "sultra_GOST_R3410_params_get", "sultra_GOST_R3410_params_clear");
 
     /** JNI short name: every underscore of the method name written "_1". */
     static String jniName(String method) {

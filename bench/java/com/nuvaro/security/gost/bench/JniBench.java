@@ -14,6 +14,7 @@ public final class JniBench {
         only = args.length > 0 ? args[0].toLowerCase() : "";
         Harness h = new Harness();
         if (selected("random")) randomRows(h);
+        if (selected("sign")) SignRows.rows(h);
         h.print();
     }
 

@@ -17,6 +17,7 @@ public final class Demo {
 
     public static void main(String[] args) throws Exception {
         randomBytes();
+        SignDemo.signAndVerify(args);
     }
 
     /** Plain random bytes from a new state (it seeds itself) and from the default state. */
