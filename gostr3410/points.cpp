@@ -1,0 +1,212 @@
+// Jacobian point arithmetic (IEEE 1363-2000 A.10) over Montgomery-form
+// coordinates, and interleaved sliding-window scalar multiplication.
+//
+// Zero tests look at a fully reduced copy: a lazy residue may hold a value
+// congruent to zero as p, and treating that as nonzero would send P + P or
+// P + (-P) through the general formula with W = 0 and give a wrong point.
+#include "points.h"
+
+#include "int256.h"
+#include "mont.h"
+
+namespace {
+
+bool is_zero_mod(const int256* x, const int256* n) noexcept {
+    int256 r = *x;
+    int256_reduce(&r, n);
+    return int256_is_zero(&r);
+}
+
+void set_infinity(const GOST_R3410_Params* ctx, EC_Point* out) noexcept {
+    mont_one(&out->x, &ctx->p);
+    out->y = out->x;
+    out->z = INT256_ZERO;
+}
+
+}  // namespace
+
+void ec_point_import(const GOST_R3410_Params* ctx, EC_Point* out, const std::uint8_t* x,
+                     const std::uint8_t* y) noexcept {
+    int256 v;
+    int256_convert(&v, x);
+    mont_mul(&out->x, &v, &ctx->p.r2, &ctx->p);
+    int256_convert(&v, y);
+    mont_mul(&out->y, &v, &ctx->p.r2, &ctx->p);
+    mont_one(&out->z, &ctx->p);
+}
+
+void ec_point_export(const GOST_R3410_Params* ctx, std::uint8_t* x, std::uint8_t* y, const EC_Point* point) noexcept {
+    EC_Point affine;
+    ec_point_normalize(ctx, &affine, point);
+    int256 v;
+    mont_from(&v, &affine.x, &ctx->p);
+    int256_reduce(&v, &ctx->p.n);
+    int256_convert(x, &v);
+    mont_from(&v, &affine.y, &ctx->p);
+    int256_reduce(&v, &ctx->p.n);
+    int256_convert(y, &v);
+}
+
+// 4 squarings and 4 products with a = -3, 6 squarings and 4 products else.
+void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Point* out) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* n = &m->n;
+    if (is_zero_mod(&point->y, n) || is_zero_mod(&point->z, n)) {
+        set_infinity(ctx, out);
+        return;
+    }
+    // Local copies: out may be the input.
+    const int256 X = point->x, Y = point->y, Z = point->z;
+    int256 t1, t2, t3, M, S;
+    mont_sqr(&Z, &t1, m);  // t1 = Z^2
+    if (ctx->a_is_minus_3 != 0) {
+        int256_sub_mod(&X, &t1, &t2, n);  // t2 = X - Z^2
+        int256_add_mod(&X, &t1, &t1, n);  // t1 = X + Z^2
+        mont_mul(&t3, &t1, &t2, m);       // t3 = X^2 - Z^4
+        int256_add_mod(&t3, &t3, &t1, n);
+        int256_add_mod(&t1, &t3, &M, n);  // M = 3 (X^2 - Z^4)
+    } else {
+        mont_sqr(&t1, &t2, m);               // t2 = Z^4
+        mont_mul(&t1, &t2, &ctx->a_mont, m);  // t1 = a Z^4
+        mont_sqr(&X, &t2, m);                // t2 = X^2
+        int256_add_mod(&t2, &t2, &t3, n);
+        int256_add_mod(&t2, &t3, &t2, n);  // t2 = 3 X^2
+        int256_add_mod(&t1, &t2, &M, n);   // M = 3 X^2 + a Z^4
+    }
+    mont_mul(&t1, &Z, &Y, m);
+    int256_add_mod(&t1, &t1, &out->z, n);  // Z3 = 2 Y Z
+    mont_sqr(&Y, &t1, m);                  // t1 = Y^2
+    mont_mul(&t2, &t1, &X, m);
+    int256_add_mod(&t2, &t2, &t2, n);
+    int256_add_mod(&t2, &t2, &S, n);  // S = 4 X Y^2
+    mont_sqr(&M, &t2, m);
+    int256_sub_mod(&t2, &S, &t2, n);
+    int256_sub_mod(&t2, &S, &out->x, n);  // X3 = M^2 - 2 S
+    mont_sqr(&t1, &t2, m);                // t2 = Y^4
+    int256_add_mod(&t2, &t2, &t2, n);
+    int256_add_mod(&t2, &t2, &t2, n);
+    int256_add_mod(&t2, &t2, &t3, n);  // T = 8 Y^4
+    int256_sub_mod(&S, &out->x, &t2, n);
+    mont_mul(&t1, &t2, &M, m);
+    int256_sub_mod(&t1, &t3, &out->y, n);  // Y3 = M (S - X3) - T
+}
+
+// 12 products and 4 squarings projective; 8 products and 3 squarings mixed.
+void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Point* p1, bool p1_projective,
+                  EC_Point* out) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* n = &m->n;
+    if (is_zero_mod(&p0->z, n)) {
+        *out = *p1;
+        if (!p1_projective) mont_one(&out->z, m);
+        return;
+    }
+    if (p1_projective && is_zero_mod(&p1->z, n)) {
+        *out = *p0;
+        return;
+    }
+    int256 U0, S0, U1, S1, t, t2;
+    if (p1_projective) {
+        mont_sqr(&p1->z, &t, m);     // t = Z1^2
+        mont_mul(&U0, &t, &p0->x, m);  // U0 = X0 Z1^2
+        mont_mul(&t2, &t, &p1->z, m);  // t2 = Z1^3
+        mont_mul(&S0, &t2, &p0->y, m);  // S0 = Y0 Z1^3
+    } else {
+        U0 = p0->x;
+        S0 = p0->y;
+    }
+    mont_sqr(&p0->z, &t, m);
+    mont_mul(&U1, &t, &p1->x, m);   // U1 = X1 Z0^2
+    mont_mul(&t2, &t, &p0->z, m);
+    mont_mul(&S1, &t2, &p1->y, m);  // S1 = Y1 Z0^3
+    int256 W, R;
+    int256_sub_mod(&U0, &U1, &W, n);
+    int256_sub_mod(&S0, &S1, &R, n);
+    if (is_zero_mod(&W, n)) {
+        if (is_zero_mod(&R, n)) {
+            ec_point_double(ctx, p0, out);  // P1 = P0
+        } else {
+            set_infinity(ctx, out);  // P1 = -P0
+        }
+        return;
+    }
+    int256 T, M;
+    int256_add_mod(&U0, &U1, &T, n);  // T = U0 + U1
+    int256_add_mod(&S0, &S1, &M, n);  // M = S0 + S1
+    if (p1_projective) {
+        mont_mul(&t, &p0->z, &p1->z, m);
+        mont_mul(&out->z, &t, &W, m);  // Z2 = Z0 Z1 W
+    } else {
+        mont_mul(&out->z, &p0->z, &W, m);  // Z2 = Z0 W
+    }
+    int256 W3, h;
+    mont_sqr(&W, &t, m);       // t = W^2
+    mont_mul(&W3, &W, &t, m);  // W3 = W^3
+    mont_mul(&h, &T, &t, m);   // h = T W^2
+    mont_sqr(&R, &t, m);       // t = R^2
+    int256_sub_mod(&t, &h, &out->x, n);  // X2 = R^2 - T W^2
+    int256_sub_mod(&h, &out->x, &h, n);
+    int256_sub_mod(&h, &out->x, &h, n);  // V = T W^2 - 2 X2
+    mont_mul(&t, &h, &R, m);             // t = V R
+    mont_mul(&h, &W3, &M, m);            // h = M W^3
+    int256_sub_mod(&t, &h, &t2, n);
+    mont_mul(&out->y, &t2, &ctx->half, m);  // Y2 = (V R - M W^3) / 2
+}
+
+void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Point* point) noexcept {
+    const mont_modulus* m = &ctx->p;
+    int256 zi, zi2, t;
+    mont_exp(&point->z, &ctx->p_minus_2, &zi, m);  // 1/Z, zero for infinity
+    mont_sqr(&zi, &zi2, m);
+    mont_mul(&t, &zi2, &point->y, m);       // Y/Z^2, read before Y is written
+    mont_mul(&out->y, &zi, &t, m);          // Y/Z^3
+    mont_mul(&t, &zi2, &point->x, m);
+    out->x = t;                             // X/Z^2
+    mont_one(&out->z, m);
+}
+
+void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept {
+    const mont_modulus* m = &ctx->p;
+    int256 zi, zi2, t;
+    mont_exp(&point->z, &ctx->p_minus_2, &zi, m);
+    mont_sqr(&zi, &zi2, m);
+    mont_mul(&t, &zi2, &point->x, m);
+    mont_from(out, &t, m);
+    int256_reduce(out, &m->n);
+}
+
+void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1, const int256* k1,
+                   const EC_Point* table2, int w2, const int256* k2, EC_Point* out) noexcept {
+    std::uint8_t digits1[256], digits2[256];
+    if (table1 != nullptr) window_recode(k1, digits1, w1);
+    if (table2 != nullptr) window_recode(k2, digits2, w2);
+
+    // The accumulator is a table entry itself until the first operation,
+    // then one of two local points used in turn as destinations.
+    EC_Point work[2];
+    const EC_Point* acc = nullptr;
+    int next = 0;
+    auto add = [&](const EC_Point* entry, bool projective) {
+        if (acc == nullptr) {
+            acc = entry;
+            return;
+        }
+        ec_point_add(ctx, acc, entry, projective, &work[next]);
+        acc = &work[next];
+        next ^= 1;
+    };
+    for (int t = 255; t >= 0; --t) {
+        if (table1 != nullptr && digits1[t] != 0) add(&table1[digits1[t] - 1], false);
+        if (table2 != nullptr && digits2[t] != 0) add(&table2[digits2[t] - 1], digits2[t] != 1);
+        if (t > 0 && acc != nullptr) {
+            ec_point_double(ctx, acc, &work[next]);
+            acc = &work[next];
+            next ^= 1;
+        }
+    }
+    if (acc == nullptr) {
+        set_infinity(ctx, out);  // every scalar zero, or no table
+        return;
+    }
+    *out = *acc;
+}
