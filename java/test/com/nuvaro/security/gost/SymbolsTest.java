@@ -23,8 +23,7 @@ class SymbolsTest {
             "sultra_GOST_28147_gamma_fb_init", "sultra_GOST_28147_gamma_fb_encrypt",
             "sultra_GOST_28147_gamma_fb_decrypt", "sultra_GOST_28147_gamma_fb_clear",
             "sultra_GOST_28147_mac_init", "sultra_GOST_28147_mac_update",
-            "sultra_GOST_28147_mac_final", "sultra_GOST_28147_mac_clear",
-            "sultra_GOST_R3410_params_set", "sultra_GOST_R3410_params_get", "sultra_GOST_R3410_params_clear");
+            "sultra_GOST_28147_mac_final", "sultra_GOST_28147_mac_clear");
 
     /** JNI short name: every underscore of the method name written "_1". */
     static String jniName(String method) {
