@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "sultra_checks.h"
 #include "sultra_contexts.h"
 #include "sultra_status.h"
 #include "sultra_types.h"
@@ -106,4 +107,23 @@ constexpr void GOST_28147_store_le32(std::uint8_t* p, std::uint32_t w) noexcept 
     p[1] = static_cast<std::uint8_t>(w >> 8);
     p[2] = static_cast<std::uint8_t>(w >> 16);
     p[3] = static_cast<std::uint8_t>(w >> 24);
+}
+
+// The init steps every keyed mode shares: the shape checks (a null key is a
+// missing mandatory input), the built-in parameters for null, the parameters
+// check (15 leaves the context cleared), recording `random` and `params`,
+// and loading the key with its first refresh. On STATUS_OK the mode sets its
+// own fields and the flag.
+template <class Ctx, class Clear>
+[[nodiscard]] sultra_status GOST_28147_keyed_init(Ctx* ctx, std::uint32_t tag, Clear&& clear,
+                                                  const GOST_28147_Params* params, Random_State* random,
+                                                  const std::uint8_t* key) noexcept {
+    const sultra_status status = sultra_init_begin(ctx, key != nullptr, tag, ~0u, clear);
+    if (status != STATUS_OK) return status;
+    if (params == nullptr) params = &GOST_28147_default_params;
+    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
+    ctx->random = random;
+    ctx->params = params;
+    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
+    return STATUS_OK;
 }

@@ -15,15 +15,7 @@ import org.junit.jupiter.api.Test;
 class SymbolsTest {
 
     /** Natives declared in SultraC whose family has not landed yet. */
-    private static final Set<String> PENDING = Set.of(
-            "sultra_GOST_28147_params_init", "sultra_GOST_28147_params_clear",
-            "sultra_GOST_28147_ecb_init", "sultra_GOST_28147_ecb_encrypt",
-            "sultra_GOST_28147_ecb_decrypt", "sultra_GOST_28147_ecb_clear",
-            "sultra_GOST_28147_gamma_init", "sultra_GOST_28147_gamma_crypt", "sultra_GOST_28147_gamma_clear",
-            "sultra_GOST_28147_gamma_fb_init", "sultra_GOST_28147_gamma_fb_encrypt",
-            "sultra_GOST_28147_gamma_fb_decrypt", "sultra_GOST_28147_gamma_fb_clear",
-            "sultra_GOST_28147_mac_init", "sultra_GOST_28147_mac_update",
-            "sultra_GOST_28147_mac_final", "sultra_GOST_28147_mac_clear");
+    private static final Set<String> PENDING = Set.of();
 
     /** JNI short name: every underscore of the method name written "_1". */
     static String jniName(String method) {

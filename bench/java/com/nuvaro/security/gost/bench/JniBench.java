@@ -14,6 +14,9 @@ public final class JniBench {
         only = args.length > 0 ? args[0].toLowerCase() : "";
         Harness h = new Harness();
         if (selected("random")) randomRows(h);
+        if (selected("hash")) HashRows.hashRows(h);
+        if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
+        if (selected("gost28147 modes")) ModesRows.rows(h);
         if (selected("sign")) SignRows.rows(h);
         h.print();
     }

@@ -17,6 +17,9 @@ public final class Demo {
 
     public static void main(String[] args) throws Exception {
         randomBytes();
+        EcbDemo.roundTrip();
+        HashDemo.hash(args);
+        ModesDemo.run();
         SignDemo.signAndVerify(args);
     }
 
