@@ -14,15 +14,6 @@ import org.junit.jupiter.api.Test;
 /** The library exports exactly the JNI names of SultraC's natives. */
 class SymbolsTest {
 
-    /** Natives declared in SultraC whose family has not landed yet. */
-    private static final Set<String> PENDING = Set.of(
-            "sultra_GOST_R3410_init", "sultra_GOST_R3410_gen_private_key", "sultra_GOST_R3410_gen_public_key",
-            "sultra_GOST_R3410_set_private_key", "sultra_GOST_R3410_set_public_key",
-            "sultra_GOST_R3410_get_private_key", "sultra_GOST_R3410_get_public_key",
-            "sultra_GOST_R3410_sign", "sultra_GOST_R3410_verify",
-            "sultra_GOST_R3410_clear_public_key", "sultra_GOST_R3410_clear_private_key",
-            "sultra_GOST_R3410_clear");
-
     /** JNI short name: every underscore of the method name written "_1". */
     static String jniName(String method) {
         return "Java_com_nuvaro_security_gost_SultraC_" + method.replace("_", "_1");
@@ -51,10 +42,9 @@ class SymbolsTest {
             if (!Modifier.isNative(m.getModifiers())) continue;
             assertTrue(Modifier.isStatic(m.getModifiers()), m.getName());
             declared.add(m.getName());
-            if (!PENDING.contains(m.getName())) expected.add(jniName(m.getName()));
+            expected.add(jniName(m.getName()));
         }
         assertEquals(53, declared.size());
-        assertTrue(declared.containsAll(PENDING), "a pending name is not declared");
         assertEquals(expected, exportedSymbols());
     }
 }

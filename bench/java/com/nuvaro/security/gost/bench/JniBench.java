@@ -17,6 +17,7 @@ public final class JniBench {
         if (selected("hash")) HashRows.hashRows(h);
         if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
         if (selected("gost28147 modes")) ModesRows.rows(h);
+        if (selected("sign")) SignRows.rows(h);
         h.print();
     }
 

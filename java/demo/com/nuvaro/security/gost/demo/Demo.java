@@ -21,6 +21,7 @@ public final class Demo {
         ModesDemo.run();
         HashDemo.hash(args);
         CurveDemo.curveParameters();
+        SignDemo.signAndVerify(args);
     }
 
     /** Plain random bytes from a new state (it seeds itself) and from the default state. */
