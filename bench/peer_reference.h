@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gost28147.h"
@@ -106,17 +108,26 @@ inline constexpr const char* EXAMPLE_E = "2DFBC1B372D89A1188C09C52E0EEC61FCE5203
 inline constexpr const char* EXAMPLE_R = "41AA28D2F1AB148280CD9ED56FEDA41974053554A42767B83AD043FD39DC0493";
 inline constexpr const char* EXAMPLE_S = "01456C64BA4642A1653C235A98A60249BCD6D3F746B631DF928014F6C5BF9C40";
 
-// ---- Reference modes (test substitution set, no key meshing) -------------
+// ---- Reference modes (no key meshing) -----------------------------------
+//
+// By default over our block encryption with the test substitution set; a
+// peer whose set we do not have supplies its own single-block encryption,
+// so that its modes and its meshing setting are still checked.
 
 struct Reference {
     std::uint32_t key_a[8];
     std::uint32_t key_b[8] = {};
+    std::function<void(std::uint32_t*)> block_encrypt;
 
     Reference() {
         for (int i = 0; i < 8; ++i) key_a[i] = GOST_28147_load_le32(key().data() + 4 * i);
     }
+    explicit Reference(std::function<void(std::uint32_t*)> encrypt_one) : Reference() {
+        block_encrypt = std::move(encrypt_one);
+    }
     void encrypt(std::uint32_t block[2]) const {
-        GOST_28147_encrypt_block(GOST_28147_default_params.tables, key_a, key_b, block, block);
+        if (block_encrypt) block_encrypt(block);
+        else GOST_28147_encrypt_block(GOST_28147_default_params.tables, key_a, key_b, block, block);
     }
     static void load(std::uint32_t block[2], const std::uint8_t* p) {
         block[0] = GOST_28147_load_le32(p);
