@@ -16,16 +16,6 @@ class SymbolsTest {
 
     /** Natives declared in SultraC whose family has not landed yet. */
     private static final Set<String> PENDING = Set.of(
-            "sultra_GOST_28147_params_init", "sultra_GOST_28147_params_clear",
-            "sultra_GOST_28147_ecb_init", "sultra_GOST_28147_ecb_encrypt",
-            "sultra_GOST_28147_ecb_decrypt", "sultra_GOST_28147_ecb_clear",
-            "sultra_GOST_28147_gamma_init", "sultra_GOST_28147_gamma_crypt", "sultra_GOST_28147_gamma_clear",
-            "sultra_GOST_28147_gamma_fb_init", "sultra_GOST_28147_gamma_fb_encrypt",
-            "sultra_GOST_28147_gamma_fb_decrypt", "sultra_GOST_28147_gamma_fb_clear",
-            "sultra_GOST_28147_mac_init", "sultra_GOST_28147_mac_update",
-            "sultra_GOST_28147_mac_final", "sultra_GOST_28147_mac_clear",
-            "sultra_GOST_R3411_init", "sultra_GOST_R3411_update",
-            "sultra_GOST_R3411_final", "sultra_GOST_R3411_clear",
             "sultra_GOST_R3410_params_set", "sultra_GOST_R3410_params_get", "sultra_GOST_R3410_params_clear",
             "sultra_GOST_R3410_init", "sultra_GOST_R3410_gen_private_key", "sultra_GOST_R3410_gen_public_key",
             "sultra_GOST_R3410_set_private_key", "sultra_GOST_R3410_set_public_key",

@@ -19,6 +19,9 @@ public final class JniBench {
         }
         Harness h = new Harness();
         if (selected("random")) randomRows(h);
+        if (selected("hash")) HashRows.hashRows(h);
+        if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
+        if (selected("gost28147 modes")) ModesRows.rows(h);
         if (selected("floor")) FloorBench.floorRows(h);
         if (tsv) h.printTsv();
         else h.print();

@@ -17,6 +17,9 @@ public final class Demo {
 
     public static void main(String[] args) throws Exception {
         randomBytes();
+        EcbDemo.roundTrip();
+        HashDemo.hash(args);
+        ModesDemo.run();
     }
 
     /** Plain random bytes from a new state (it seeds itself) and from the default state. */

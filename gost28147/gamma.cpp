@@ -1,0 +1,113 @@
+#include "gamma.h"
+
+#include <cstring>
+
+#include "gost28147.h"
+#include "lanes.h"
+#include "sultra_checks.h"
+#include "sultra_wipe.h"
+
+sultra_status GOST_28147_gamma_clear(GOST_28147_Gamma* ctx) noexcept {
+    const sultra_status status = sultra_clear_check(ctx, GOST_28147_GAMMA_TAG);
+    if (status != STATUS_OK) return status;
+    sultra_wipe(ctx, sizeof *ctx);
+    ctx->tag = GOST_28147_GAMMA_TAG;
+    return STATUS_OK;
+}
+
+sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Params* params, Random_State* random,
+                                    const std::uint8_t* key, const std::uint8_t* synchro) noexcept {
+    sultra_status status = sultra_init_begin(ctx, key != nullptr, GOST_28147_GAMMA_TAG, ~0u, GOST_28147_gamma_clear);
+    if (status != STATUS_OK) return status;
+    if (params == nullptr) params = &GOST_28147_default_params;
+    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
+    ctx->random = random;
+    ctx->params = params;
+    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
+    if (synchro != nullptr) {
+        ctx->counter[0] = GOST_28147_load_le32(synchro);
+        ctx->counter[1] = GOST_28147_load_le32(synchro + 4);
+    } else {
+        ctx->counter[0] = 0;
+        ctx->counter[1] = 0;
+    }
+    GOST_28147_encrypt_block(params->tables, ctx->key_a, ctx->key_b, ctx->counter, ctx->counter);
+    ctx->position = 8;
+    // The shares that encrypted the synchro are not the ones the data see.
+    GOST_28147_key_refresh(random, ctx->key_a, ctx->key_b);
+    ctx->flag = 1;
+    return STATUS_OK;
+}
+
+namespace {
+
+void store_block(std::uint8_t* p, const std::uint32_t* block) noexcept {
+    GOST_28147_store_le32(p, block[0]);
+    GOST_28147_store_le32(p + 4, block[1]);
+}
+
+// Each byte is read before the byte at the same index is written, so the
+// same buffer may be input and output.
+void xor_bytes(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* gamma, std::int32_t n) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] ^ gamma[i]);
+}
+
+}  // namespace
+
+sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* in, std::uint8_t* out,
+                                     std::int32_t length) noexcept {
+    const sultra_status status =
+        sultra_use_check(ctx, in != nullptr && out != nullptr && length >= 0, GOST_28147_GAMMA_TAG);
+    if (status != STATUS_OK) return status;
+    const std::uint32_t* t = ctx->params->tables;
+    std::int32_t done = 0;
+
+    // Rest of the gamma block left by the previous call. The unsigned test
+    // keeps a position that was overwritten through raw memory from indexing
+    // outside the gamma block: anything but 0..7 counts as used up.
+    if (static_cast<std::uint32_t>(ctx->position) < 8) {
+        const std::int32_t n = length < 8 - ctx->position ? length : 8 - ctx->position;
+        xor_bytes(out, in, ctx->gamma + ctx->position, n);
+        ctx->position += n;
+        done = n;
+    }
+
+    // Whole blocks: counters stepped ahead, several blocks encrypted at once.
+    // Each batch ends with its last gamma block in the context, as if the
+    // bytes had been taken one at a time.
+    std::uint32_t lanes[2 * GOST_28147_LANES];
+    std::uint8_t gamma[8 * GOST_28147_LANES];
+    while (length - done >= 8) {
+        const std::int32_t blocks = (length - done) / 8 < GOST_28147_LANES ? (length - done) / 8 : GOST_28147_LANES;
+        for (std::int32_t k = 0; k < blocks; ++k) {
+            GOST_28147_gamma_step(ctx->counter);
+            lanes[2 * k] = ctx->counter[0];
+            lanes[2 * k + 1] = ctx->counter[1];
+        }
+        if (blocks == GOST_28147_LANES) {
+            GOST_28147_encrypt_blocks4(t, ctx->key_a, ctx->key_b, lanes);
+        } else {
+            for (std::int32_t k = 0; k < blocks; ++k)
+                GOST_28147_encrypt_block(t, ctx->key_a, ctx->key_b, lanes + 2 * k, lanes + 2 * k);
+        }
+        for (std::int32_t k = 0; k < blocks; ++k) store_block(gamma + 8 * k, lanes + 2 * k);
+        xor_bytes(out + done, in + done, gamma, 8 * blocks);
+        std::memcpy(ctx->gamma, gamma + 8 * (blocks - 1), 8);
+        ctx->position = 8;
+        done += 8 * blocks;
+    }
+
+    // A partial block: its gamma stays for the next call.
+    if (done < length) {
+        GOST_28147_gamma_step(ctx->counter);
+        GOST_28147_encrypt_block(t, ctx->key_a, ctx->key_b, ctx->counter, lanes);
+        store_block(ctx->gamma, lanes);
+        ctx->position = length - done;
+        xor_bytes(out + done, in + done, ctx->gamma, ctx->position);
+    }
+
+    sultra_wipe(lanes, sizeof lanes);
+    sultra_wipe(gamma, sizeof gamma);
+    GOST_28147_key_refresh(ctx->random, ctx->key_a, ctx->key_b);
+    return STATUS_OK;
+}

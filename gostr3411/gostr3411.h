@@ -1,0 +1,43 @@
+// GOST R 34.11-94: the step (compression) function and the streaming hash
+// context.
+//
+// Every 256-bit value is 32 bytes with the first byte least significant;
+// chaining values, checksums and lengths are held as eight 32-bit words,
+// word 0 least significant. The starting value and the digest cross the
+// boundary in that byte order (word 0 first, each word LSB first).
+#pragma once
+
+#include <cstdint>
+
+#include "sultra_contexts.h"
+#include "sultra_status.h"
+#include "sultra_types.h"
+
+// One compression: h = chi(h, m). `tables` is the tables field of a
+// GOST_28147_Params context and is used for all four encryptions. h is read
+// and replaced; m is read only and must not overlap h. Checks nothing,
+// allocates nothing, cannot fail; its working storage is on the stack and is
+// wiped before it returns.
+void GOST_R3411_step(const std::uint32_t* tables, std::uint32_t h[8], const std::uint8_t m[32]) noexcept;
+
+// dst += src modulo 2^256 (eight words each, least significant first); the
+// carry out of the top word is dropped. dst and src may be the same array.
+void add256(std::uint32_t dst[8], const std::uint32_t src[8]) noexcept;
+
+// Binds the context to `params` (null: the built-in default parameters) and
+// loads the starting value from 32 bytes, all zero when `start` is null.
+// `random` is recorded and never read.
+[[nodiscard]] sultra_status GOST_R3411_init(GOST_R3411* ctx, const GOST_28147_Params* params, Random_State* random,
+                                            const std::uint8_t* start) noexcept;
+
+// Appends n bytes. A full block stays buffered until the next byte arrives,
+// so the final stage always finds the last block in place. data must not be
+// null, even for n = 0.
+[[nodiscard]] sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::int32_t n) noexcept;
+
+// Writes the 32-byte digest of everything given so far. Leaves the context
+// as it was, so it can be repeated or followed by further updates.
+[[nodiscard]] sultra_status GOST_R3411_final(GOST_R3411* ctx, std::uint8_t* out) noexcept;
+
+// Tags the context as a cleared GOST_R3411 and wipes every working field.
+[[nodiscard]] sultra_status GOST_R3411_clear(GOST_R3411* ctx) noexcept;

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gamma_fb.h"
+#include "modes_support.h"
+
+namespace {
+
+class GammaFB : public ::testing::Test {
+protected:
+    std::mt19937 rng{MODES_SEED + 1};
+    Random_State random = crafted_random_state();
+    GOST_28147_Gamma_FB ctx{};
+    std::vector<std::uint8_t> key = random_bytes(rng, 32);
+    std::vector<std::uint8_t> synchro = random_bytes(rng, 8);
+
+    void init(const std::uint8_t* s) {
+        ASSERT_EQ(GOST_28147_gamma_fb_clear(&ctx), STATUS_OK);
+        ASSERT_EQ(GOST_28147_gamma_fb_init(&ctx, nullptr, &random, key.data(), s), STATUS_OK);
+    }
+    // decrypt selects the direction; in_place runs each part over one buffer.
+    std::vector<std::uint8_t> run(bool decrypt, const std::vector<std::uint8_t>& in,
+                                  const std::vector<std::size_t>& parts, bool in_place = false) {
+        std::vector<std::uint8_t> out = in_place ? in : std::vector<std::uint8_t>(in.size(), 0xEE);
+        const std::uint8_t* src = in_place ? out.data() : in.data();
+        std::size_t off = 0;
+        for (const std::size_t p : parts) {
+            const auto n = static_cast<std::int32_t>(p);
+            EXPECT_EQ(decrypt ? GOST_28147_gamma_fb_decrypt(&ctx, src + off, out.data() + off, n)
+                              : GOST_28147_gamma_fb_encrypt(&ctx, src + off, out.data() + off, n),
+                      STATUS_OK);
+            off += p;
+        }
+        EXPECT_EQ(off, in.size());
+        return out;
+    }
+};
+
+// Both directions, one call, the fixed and random splits (zero-length calls
+// among them) and in place: all equal the byte-at-a-time definition.
+TEST_F(GammaFB, MatchesByteModelHoweverSplit) {
+    for (const bool decrypt : {false, true}) {
+        for (const std::size_t n : {1u, 8u, 9u, 25u, 32u, 33u, 40u, 41u, 1000u}) {
+            const auto in = random_bytes(rng, n);
+            const auto want = to_hex(model_gamma_fb(key.data(), synchro.data(), in, decrypt));
+            init(synchro.data());
+            EXPECT_EQ(to_hex(run(decrypt, in, {n})), want) << n;
+            init(synchro.data());
+            EXPECT_EQ(to_hex(run(decrypt, in, {n}, true)), want) << "in place " << n;
+            for (int trial = 0; trial < 5; ++trial) {
+                init(synchro.data());
+                EXPECT_EQ(to_hex(run(decrypt, in, random_splits(rng, n, 40), trial % 2 == 1)), want)
+                    << "decrypt=" << decrypt << " n=" << n << " seed=" << MODES_SEED + 1;
+            }
+        }
+        const auto in = random_bytes(rng, 25);
+        init(synchro.data());
+        EXPECT_EQ(to_hex(run(decrypt, in, {5, 11, 0, 9})),
+                  to_hex(model_gamma_fb(key.data(), synchro.data(), in, decrypt)));
+    }
+}
+
+TEST_F(GammaFB, DecryptionRestoresHoweverEitherSideSplits) {
+    const auto plain = random_bytes(rng, 301);
+    init(synchro.data());
+    const auto cipher = run(false, plain, random_splits(rng, plain.size(), 50));
+    init(synchro.data());
+    EXPECT_EQ(run(true, cipher, random_splits(rng, cipher.size(), 50)), plain);
+}
+
+// The first gamma block is the encryption of the synchro itself, and init
+// encrypts nothing: one refresh only (8 generator steps).
+TEST_F(GammaFB, FirstGammaIsTheEncryptedSynchro) {
+    const Random_State before = random;
+    init(synchro.data());
+    EXPECT_EQ(steps_between(before, random), 8);
+    EXPECT_EQ(ctx.position, 8);
+    EXPECT_EQ(0, std::memcmp(ctx.feedback, synchro.data(), 8));
+    const ClearKey k(key.data());
+    const std::uint32_t s[2] = {GOST_28147_load_le32(synchro.data()), GOST_28147_load_le32(synchro.data() + 4)};
+    std::uint8_t want[8];
+    model_encrypt(k, s, want);
+    const std::vector<std::uint8_t> zeros(8, 0);
+    EXPECT_EQ(to_hex(run(false, zeros, {8})), to_hex(want, 8));
+}
+
+TEST_F(GammaFB, NullSynchroIsTheZeroSynchro) {
+    const std::vector<std::uint8_t> zero(8, 0);
+    const auto in = random_bytes(rng, 19);
+    init(nullptr);
+    const auto with_null = run(false, in, {19});
+    init(zero.data());
+    EXPECT_EQ(with_null, run(false, in, {19}));
+}
+
+// A call ending on a block boundary makes no block in advance; an empty
+// call writes nothing, keeps the position and still refreshes.
+TEST_F(GammaFB, BoundaryAndEmptyCalls) {
+    const auto in = random_bytes(rng, 16);
+    init(synchro.data());
+    const auto out = run(false, in, {16});
+    EXPECT_EQ(ctx.position, 8);
+    EXPECT_EQ(0, std::memcmp(ctx.feedback, out.data() + 8, 8));
+    std::uint8_t kept_gamma[8];
+    std::memcpy(kept_gamma, ctx.gamma, 8);
+    std::uint8_t byte = 0x5A;
+    const Random_State mid = random;
+    ASSERT_EQ(GOST_28147_gamma_fb_encrypt(&ctx, &byte, &byte, 0), STATUS_OK);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_EQ(ctx.position, 8);
+    EXPECT_EQ(0, std::memcmp(ctx.gamma, kept_gamma, 8));
+    EXPECT_EQ(steps_between(mid, random), 8);
+    EXPECT_TRUE(key_words_equal(ctx.key_a, ctx.key_b, key.data()));
+}
+
+}  // namespace

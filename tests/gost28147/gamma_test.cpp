@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gamma.h"
+#include "lanes.h"
+#include "modes_support.h"
+
+namespace {
+
+struct StepCase {
+    std::uint32_t n3, n4, want_n3, want_n4;
+};
+
+TEST(GammaStep, CounterEdges) {
+    const StepCase cases[] = {
+        {0x00000000, 0x00000000, 0x01010101, 0x01010104},
+        {0xFEFEFEFF, 0xFEFEFEFB, 0x00000000, 0xFFFFFFFF},  // N3 wraps; N4 sum exactly 2^32 - 1 is kept
+        {0xFEFEFF00, 0xFEFEFEFC, 0x00000001, 0x00000001},  // N4 sum exactly 2^32: carry folded back
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x01010100, 0x01010104},
+        {0x12345678, 0xFEFEFEFD, 0x13355779, 0x00000002},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t counter[2] = {c.n3, c.n4};
+        GOST_28147_gamma_step(counter);
+        EXPECT_EQ(counter[0], c.want_n3) << std::hex << c.n3;
+        EXPECT_EQ(counter[1], c.want_n4) << std::hex << c.n4;
+    }
+}
+
+TEST(Lanes, FourBlocksMatchSingleBlocksUnderRefreshedShares) {
+    std::mt19937 rng(MODES_SEED);
+    const auto key = random_bytes(rng, 32);
+    Random_State random = crafted_random_state();
+    std::uint32_t a[8], b[8];
+    GOST_28147_key_load(&random, a, b, key.data());
+    const ClearKey clear(key.data());
+    std::uint32_t blocks[8];
+    for (auto& w : blocks) w = static_cast<std::uint32_t>(rng());
+    std::uint32_t want[8];
+    for (int k = 0; k < 4; ++k)
+        GOST_28147_encrypt_block(GOST_28147_default_params.tables, clear.a, clear.b, blocks + 2 * k, want + 2 * k);
+    GOST_28147_encrypt_blocks4(GOST_28147_default_params.tables, a, b, blocks);
+    EXPECT_EQ(0, std::memcmp(blocks, want, sizeof want));
+}
+
+class Gamma : public ::testing::Test {
+protected:
+    std::mt19937 rng{MODES_SEED};
+    Random_State random = crafted_random_state();
+    GOST_28147_Gamma ctx{};
+    std::vector<std::uint8_t> key = random_bytes(rng, 32);
+    std::vector<std::uint8_t> synchro = random_bytes(rng, 8);
+
+    void init(const std::uint8_t* s) {
+        ASSERT_EQ(GOST_28147_gamma_clear(&ctx), STATUS_OK);
+        ASSERT_EQ(GOST_28147_gamma_init(&ctx, nullptr, &random, key.data(), s), STATUS_OK);
+    }
+    std::vector<std::uint8_t> crypt_in_parts(const std::vector<std::uint8_t>& in,
+                                             const std::vector<std::size_t>& parts) {
+        std::vector<std::uint8_t> out(in.size(), 0xEE);
+        std::size_t off = 0;
+        for (const std::size_t p : parts) {
+            EXPECT_EQ(GOST_28147_gamma_crypt(&ctx, in.data() + off, out.data() + off, static_cast<std::int32_t>(p)),
+                      STATUS_OK);
+            off += p;
+        }
+        EXPECT_EQ(off, in.size());
+        return out;
+    }
+};
+
+// One call, the fixed splits, and random splits (zero-length calls among
+// them) all give the byte-at-a-time keystream; lengths reach past the
+// batches of four blocks.
+TEST_F(Gamma, MatchesByteModelHoweverSplit) {
+    for (const std::size_t n : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 65u, 1000u}) {
+        const auto in = random_bytes(rng, n);
+        const auto want = model_gamma(key.data(), synchro.data(), in);
+        init(synchro.data());
+        EXPECT_EQ(to_hex(crypt_in_parts(in, {n})), to_hex(want)) << n;
+        for (int trial = 0; trial < 5; ++trial) {
+            init(synchro.data());
+            EXPECT_EQ(to_hex(crypt_in_parts(in, random_splits(rng, n, 40))), to_hex(want))
+                << "n=" << n << " seed=" << MODES_SEED;
+        }
+    }
+    const auto in = random_bytes(rng, 23);
+    init(synchro.data());
+    EXPECT_EQ(to_hex(crypt_in_parts(in, {3, 13, 0, 7})), to_hex(model_gamma(key.data(), synchro.data(), in)));
+}
+
+TEST_F(Gamma, InPlaceAndRoundTripThroughASecondContext) {
+    const auto plain = random_bytes(rng, 77);
+    auto data = plain;
+    init(synchro.data());
+    ASSERT_EQ(GOST_28147_gamma_crypt(&ctx, data.data(), data.data(), 77), STATUS_OK);
+    EXPECT_EQ(to_hex(data), to_hex(model_gamma(key.data(), synchro.data(), plain)));
+    GOST_28147_Gamma other{};
+    Random_State other_random = crafted_random_state();
+    for (int i = 0; i < 3; ++i) Random_step(&other_random);  // different shares, same key
+    ASSERT_EQ(GOST_28147_gamma_init(&other, nullptr, &other_random, key.data(), synchro.data()), STATUS_OK);
+    ASSERT_EQ(GOST_28147_gamma_crypt(&other, data.data(), data.data(), 77), STATUS_OK);
+    EXPECT_EQ(data, plain);
+}
+
+TEST_F(Gamma, NullSynchroIsTheZeroSynchro) {
+    const std::uint8_t zero[8] = {};
+    const auto in = random_bytes(rng, 20);
+    init(nullptr);
+    const auto with_null = crypt_in_parts(in, {20});
+    init(zero);
+    EXPECT_EQ(with_null, crypt_in_parts(in, {20}));
+    EXPECT_EQ(to_hex(with_null), to_hex(model_gamma(key.data(), zero, in)));
+}
+
+// Init refreshes twice (64 random bytes, 16 generator steps); every call,
+// empty ones included, refreshes once (8 steps) and keeps the key.
+TEST_F(Gamma, ShareRefreshesAndEmptyCall) {
+    const Random_State before = random;
+    init(synchro.data());
+    EXPECT_EQ(steps_between(before, random), 16);
+    ASSERT_TRUE(key_words_equal(ctx.key_a, ctx.key_b, key.data()));
+    std::uint8_t in[5] = {1, 2, 3, 4, 5}, out[5] = {9, 9, 9, 9, 9};
+    ASSERT_EQ(GOST_28147_gamma_crypt(&ctx, in, out, 3), STATUS_OK);
+    const GOST_28147_Gamma kept = ctx;
+    const Random_State mid = random;
+    ASSERT_EQ(GOST_28147_gamma_crypt(&ctx, in, out + 3, 0), STATUS_OK);
+    EXPECT_EQ(steps_between(mid, random), 8);
+    EXPECT_EQ(ctx.position, 3);
+    EXPECT_EQ(0, std::memcmp(ctx.counter, kept.counter, sizeof kept.counter));
+    EXPECT_NE(0, std::memcmp(ctx.key_a, kept.key_a, sizeof kept.key_a));
+    EXPECT_TRUE(key_words_equal(ctx.key_a, ctx.key_b, key.data()));
+    EXPECT_EQ(out[3], 9);
+}
+
+// A call ending on a block boundary leaves position 8 and the last gamma
+// block in the context, as byte-at-a-time processing would.
+TEST_F(Gamma, ContextAfterWholeBlocks) {
+    const auto in = random_bytes(rng, 40);
+    init(synchro.data());
+    const auto out = crypt_in_parts(in, {40});
+    EXPECT_EQ(ctx.position, 8);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(ctx.gamma[j], out[32 + j] ^ in[32 + j]);
+}
+
+}  // namespace
