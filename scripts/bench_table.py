@@ -190,7 +190,7 @@ def jni_section(rows, order):
         # Share of each call spent crossing: floor time / call time, with the
         # floor of the matching array size.
         ours = calls(op, "ours")
-        floor = floors["jni_floor_1MiB"] if op.endswith("1MiB") else floors["jni_floor_64B"]
+        floor = floors["jni_floor_1MiB"] if op.replace(" ", "").endswith("1MiB") else floors["jni_floor_64B"]
         row.append("%.0f%%" % (100.0 * ours / floor) if isinstance(ours, float) and isinstance(floor, float) else "-")
         target = JNI_TARGETS.get(op)
         row.append(">= %.1fx BouncyCastle" % target if target else "-")
