@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Builds and runs both benchmark harnesses: the core (Google Benchmark, with
-# the C peers in the same binary) and the Java harness through JNI (with
-# BouncyCastle in the same JVM). Optional argument: a filter (a family name).
+# Builds and runs both benchmark harnesses and prints one table: the core
+# (Google Benchmark, with the C and C++ peers in the same binary) and the Java
+# harness through JNI (with BouncyCastle in the same JVM), medians and ratios
+# ours/peer from this one run. Optional argument: a filter (a family name, or
+# a regular expression over the core benchmark names). Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-sultra_require_packages "${SULTRA_BUILD_PACKAGES[@]}" "${SULTRA_TEST_PACKAGES[@]}"
+sultra_require_packages "${SULTRA_BUILD_PACKAGES[@]}" "${SULTRA_TEST_PACKAGES[@]}" python3
 filter="${1:-}"
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSULTRA_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" >/dev/null
+cmake --build build-bench -j"$jobs" >/dev/null
 
+# Five repetitions of at least 0.1 s each: medians within the five-minute budget.
+echo "core harness..." >&2
 build-bench/bench/core_bench --benchmark_filter="${filter:-.}" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_display_aggregates_only=true
+    --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json >build-bench/core_bench.json
+echo "Java harness..." >&2
 java -Dkelvadsultra.library="$PWD/build-bench/libkelvadsultra.so" \
+     -Dbench.samples=5 -Dbench.sampleMillis=150 -Dbench.warmupMillis=400 \
      -cp build-bench/java/kelvadsultra.jar:build-bench/java/kelvadsultra-bench.jar:/usr/share/java/bcprov.jar \
-     com.nuvaro.security.gost.bench.JniBench "$filter"
+     com.nuvaro.security.gost.bench.JniBench --tsv $filter >build-bench/jni_bench.tsv
+
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')," \
+     "$(nproc) cores; command: scripts/bench.sh $filter"
+python3 scripts/bench_table.py build-bench/core_bench.json build-bench/jni_bench.tsv

@@ -23,6 +23,8 @@ public final class Harness {
 
     private static volatile long sink;
     private final List<String[]> rows = new ArrayList<>();
+    // Machine-readable rows: operation, implementation, median ops/s, bytes per op.
+    private final List<String> tsv = new ArrayList<>();
 
     /** Median operations per second of `op`. */
     public static double opsPerSecond(Op op) throws Exception {
@@ -62,15 +64,34 @@ public final class Harness {
     public void compare(String operation, long bytesPerOp, Op ours, String[] peerNames, Op... peers)
             throws Exception {
         double oursRate = opsPerSecond(ours);
+        tsv.add(tsvRow(operation, "ours", oursRate, bytesPerOp));
         if (peers.length == 0) {
             rows.add(new String[] {operation, format(oursRate, bytesPerOp), "-", "-", "-"});
             return;
         }
         for (int i = 0; i < peers.length; i++) {
             double peerRate = opsPerSecond(peers[i]);
+            tsv.add(tsvRow(operation, peerNames[i], peerRate, bytesPerOp));
             rows.add(new String[] {operation, format(oursRate, bytesPerOp), peerNames[i],
                                    format(peerRate, bytesPerOp), String.format("%.2fx", oursRate / peerRate)});
         }
+    }
+
+    /** Records an operation that could not run (for example a native not built yet). */
+    public void missing(String operation, String implementation) {
+        rows.add(new String[] {operation, "-", "-", "-", "-"});
+        tsv.add(operation + '\t' + implementation + "\t-\t-");
+    }
+
+    private static String tsvRow(String operation, String implementation, double opsPerSecond, long bytesPerOp) {
+        return operation + '\t' + implementation + '\t' + String.format("%.6g", opsPerSecond) + '\t' + bytesPerOp;
+    }
+
+    /** Prints the rows as tab-separated values for scripts/bench_table.py. */
+    public void printTsv() {
+        StringBuilder sb = new StringBuilder("operation\timplementation\tops_per_second\tbytes_per_op\n");
+        for (String row : tsv) sb.append(row).append('\n');
+        System.out.print(sb);
     }
 
     private static String format(double opsPerSecond, long bytesPerOp) {

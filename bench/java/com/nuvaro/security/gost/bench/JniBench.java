@@ -4,21 +4,28 @@ import static com.nuvaro.security.gost.SultraC.*;
 
 /**
  * The Java harness: every operation through JNI, side by side with its peers
- * in this JVM. Argument: an optional substring; only rows whose family name
- * contains it run.
+ * in this JVM. Arguments: an optional substring, only rows whose family name
+ * contains it run; and --tsv, which prints tab-separated rows instead of the
+ * table.
  */
 public final class JniBench {
     private JniBench() {}
 
     public static void main(String[] args) throws Exception {
-        only = args.length > 0 ? args[0].toLowerCase() : "";
+        boolean tsv = false;
+        for (String a : args) {
+            if (a.equals("--tsv")) tsv = true;
+            else only = a.toLowerCase();
+        }
         Harness h = new Harness();
         if (selected("random")) randomRows(h);
         if (selected("hash")) HashRows.hashRows(h);
         if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
         if (selected("gost28147 modes")) ModesRows.rows(h);
         if (selected("sign")) SignRows.rows(h);
-        h.print();
+        if (selected("floor")) FloorBench.floorRows(h);
+        if (tsv) h.printTsv();
+        else h.print();
     }
 
     private static String only = "";

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Prints the one benchmark table from a core_bench JSON file (Google
+Benchmark, --benchmark_format=json, medians of repetitions) and the Java
+harness's --tsv output.
+
+Core rows are named <operation>/<implementation>; each operation gets our
+median, each peer's median and the ratio ours/peer (higher is better for us).
+Usage: bench_table.py CORE_JSON JNI_TSV
+"""
+import json
+import sys
+
+OPERATIONS = [
+    "ecb_1MiB", "gamma_1MiB", "cfb_encrypt_1MiB", "cfb_decrypt_1MiB", "mac_1MiB", "hash_1MiB",
+    "ecb_64B", "hash_64B",
+    "sign_example", "verify_example", "keygen_example",
+    "sign_cryptopro_a", "verify_cryptopro_a", "keygen_cryptopro_a",
+]
+CORE_PEERS = ["gcrypt", "openssl_gost", "botan"]
+
+# What each operation must reach against the best C peer (core) and
+# against BouncyCastle (JNI).
+CORE_TARGETS = {
+    "ecb_1MiB": 2.5, "gamma_1MiB": 2.5, "cfb_encrypt_1MiB": 1.0, "cfb_decrypt_1MiB": 2.5,
+    "mac_1MiB": 1.0, "hash_1MiB": 2.0,
+    "sign_example": 2.0, "verify_example": 2.0, "keygen_example": 2.0,
+    "sign_cryptopro_a": 2.0, "verify_cryptopro_a": 2.0, "keygen_cryptopro_a": 2.0,
+}
+JNI_TARGETS = {
+    "ecb_1MiB": 4.5, "gamma_1MiB": 4.5, "cfb_encrypt_1MiB": 1.7, "mac_1MiB": 1.7, "hash_1MiB": 10.0,
+    "ecb_64B": 2.0, "hash_64B": 5.0,
+}
+FLOORS = ["jni_floor_64B", "jni_floor_8KiB", "jni_floor_1MiB"]
+
+
+def is_bytes_row(operation):
+    return operation.endswith("MiB") or operation.endswith("KiB")
+
+
+def rate_text(rate, operation, per_byte=None):
+    """A median rate: MB/s (10^6 bytes) for data rows, calls/s otherwise."""
+    if rate is None:
+        return "-"
+    if isinstance(rate, str):
+        return rate
+    if per_byte if per_byte is not None else is_bytes_row(operation):
+        return "%.1f MB/s" % (rate / 1e6)
+    if rate >= 1e6:
+        return "%.2fM/s" % (rate / 1e6)
+    if rate >= 1e3:
+        return "%.1fk/s" % (rate / 1e3)
+    return "%.0f/s" % rate
+
+
+def ratio_text(ours, peer):
+    if not isinstance(ours, float) or not isinstance(peer, float) or peer <= 0:
+        return "-"
+    return "%.2fx" % (ours / peer)
+
+
+def table(head, rows):
+    width = [len(h) for h in head]
+    for r in rows:
+        for c, cell in enumerate(r):
+            width[c] = max(width[c], len(cell))
+    lines = []
+    for r in [head, ["-" * w for w in width]] + rows:
+        lines.append("| " + " | ".join(cell.ljust(width[c]) for c, cell in enumerate(r)) + " |")
+    return "\n".join(lines)
+
+
+def load_core(path):
+    """{(operation, implementation): rate or 'error'}, other rows, labels."""
+    with open(path) as f:
+        report = json.load(f)
+    medians, singles, labels, other = {}, {}, {}, {}
+    for b in report.get("benchmarks", []):
+        name = b.get("run_name", b["name"])
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        target = medians if b.get("run_type") == "aggregate" else singles
+        if b.get("error_occurred"):
+            rate = "error: " + b.get("error_message", "")
+        else:
+            rate = b.get("bytes_per_second") if is_bytes_row(name.split("/")[0]) else b.get("items_per_second")
+            if rate is None:
+                # No counter: calls per second from the time per iteration.
+                scale = {"ns": 1e9, "us": 1e6, "ms": 1e3, "s": 1.0}[b.get("time_unit", "ns")]
+                rate = scale / b["real_time"] if b.get("real_time") else None
+            rate = float(rate) if rate is not None else None
+        target[name] = rate
+        if b.get("label"):
+            labels[name] = b["label"]
+    runs = dict(singles)
+    runs.update(medians)
+    core = {}
+    for name, rate in runs.items():
+        parts = name.split("/")
+        if len(parts) >= 2 and parts[0] in OPERATIONS:
+            core[(parts[0], parts[1])] = rate
+        else:
+            other[name] = rate
+    return core, other, labels
+
+
+def load_jni(path):
+    """{(operation, implementation): (calls per second or None, bytes per call)}."""
+    rows = {}
+    order = []
+    with open(path) as f:
+        for line in f:
+            cells = line.rstrip("\n").split("\t")
+            if len(cells) != 4 or cells[0] == "operation":
+                continue
+            operation, impl, rate, per_op = cells
+            rows[(operation, impl)] = (float(rate) if rate != "-" else None, int(per_op) if per_op != "-" else 0)
+            if operation not in order:
+                order.append(operation)
+    return rows, order
+
+
+def core_section(core, other, labels):
+    head = ["operation (core)", "ours"]
+    for p in CORE_PEERS:
+        head += [p, "ours/" + p]
+    head += ["target"]
+    rows, notes = [], []
+    for op in OPERATIONS:
+        ours = core.get((op, "ours"))
+        row = [op, rate_text(ours, op)]
+        best = None
+        for p in CORE_PEERS:
+            rate = core.get((op, p))
+            cell = rate_text(rate, op)
+            label = labels.get(op + "/" + p)
+            if label:
+                notes.append(label)
+                cell += " [%d]" % len(notes)
+            row += [cell, ratio_text(ours, rate)]
+            if isinstance(rate, float) and (best is None or rate > best):
+                best = rate
+        target = CORE_TARGETS.get(op)
+        if target is None:
+            row.append("-")
+        else:
+            row.append(">= %.1fx best peer (now %s)" % (target, ratio_text(ours, best)))
+        rows.append(row)
+    out = [table(head, rows)]
+    for i, n in enumerate(notes, 1):
+        out.append("  [%d] %s" % (i, n))
+    if other:
+        out.append("")
+        out.append(table(["other core benchmarks", "median"],
+                         [[name, rate_text(rate, name)] for name, rate in sorted(other.items())]))
+    return "\n".join(out)
+
+
+def jni_section(rows, order):
+    def calls(op, impl):
+        return rows.get((op, impl), (None, 0))[0]
+
+    def shown(op, impl):
+        """The rate as shown: bytes per second for data rows."""
+        rate, per_op = rows.get((op, impl), (None, 0))
+        return rate * per_op if rate is not None and per_op > 0 else rate
+
+    def per_byte(op):
+        return any(k[0] == op and v[1] > 0 for k, v in rows.items()) or (
+            not any(k[0] == op for k in rows) and is_bytes_row(op))
+
+    floors = {f: calls(f, "ours") for f in FLOORS}
+    peers = []
+    for (op, impl) in rows:
+        if impl != "ours" and impl not in peers:
+            peers.append(impl)
+    ops = [op for op in OPERATIONS if any(k[0] == op for k in rows)]
+    ops += [op for op in order if op not in ops and op not in FLOORS]
+    ops += [op for op in OPERATIONS if op not in ops]
+    head = ["operation (JNI)", "ours"]
+    for p in peers:
+        head += [p, "ours/" + p]
+    head += ["floor share", "target"]
+    table_rows = []
+    for op in ops:
+        ours = shown(op, "ours")
+        row = [op, rate_text(ours, op, per_byte(op))]
+        for p in peers:
+            rate = shown(op, p)
+            row += [rate_text(rate, op, per_byte(op)), ratio_text(ours, rate)]
+        # Share of each call spent crossing: floor time / call time, with the
+        # floor of the matching array size.
+        ours = calls(op, "ours")
+        floor = floors["jni_floor_1MiB"] if op.replace(" ", "").endswith("1MiB") else floors["jni_floor_64B"]
+        row.append("%.0f%%" % (100.0 * ours / floor) if isinstance(ours, float) and isinstance(floor, float) else "-")
+        target = JNI_TARGETS.get(op)
+        row.append(">= %.1fx BouncyCastle" % target if target else "-")
+        table_rows.append(row)
+    out = [table(head, table_rows)]
+    floor_rows = []
+    for f in FLOORS:
+        rate = floors[f]
+        size = {"jni_floor_64B": 64, "jni_floor_8KiB": 8192, "jni_floor_1MiB": 1 << 20}[f]
+        if isinstance(rate, float):
+            floor_rows.append([f, "%.2f us" % (1e6 / rate), "%.0f/s" % rate, "%.1f MB/s" % (rate * size / 1e6)])
+        else:
+            floor_rows.append([f, "-", "-", "-"])
+    out.append("")
+    out.append("JNI floor: sultra_GOST_28147_ecb_encrypt on a context that was never initialised pins and")
+    out.append("releases its input and output arrays (output copied back) and returns 14 without touching")
+    out.append("the data; 'floor share' above is that cost as a share of the whole call (1 MiB floor for")
+    out.append("1 MiB rows, 64 B floor for the others).")
+    out.append(table(["floor", "per call", "calls/s", "array bytes/s"], floor_rows))
+    return "\n".join(out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: bench_table.py CORE_JSON JNI_TSV")
+    core, other, labels = load_core(sys.argv[1])
+    rows, order = load_jni(sys.argv[2])
+    print("Medians, single thread; ratios are ours/peer (above 1: ours is faster).")
+    print()
+    print(core_section(core, other, labels))
+    print()
+    print(jni_section(rows, order))
+
+
+if __name__ == "__main__":
+    main()
