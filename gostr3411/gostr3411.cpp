@@ -87,6 +87,9 @@ sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::
     // full block when the next byte arrives; only whole runs are copied.
     auto left = static_cast<std::size_t>(n);
     if (left == 0) return STATUS_OK;
+    // A count outside 0..32 can only come from writing the context through
+    // raw memory; it counts as a full block so no index leaves `block`.
+    if (static_cast<std::uint32_t>(ctx->filled) > 32) ctx->filled = 32;
     if (ctx->filled < 32) {
         const std::size_t room = 32 - static_cast<std::size_t>(ctx->filled);
         const std::size_t take = left < room ? left : room;
@@ -127,8 +130,8 @@ sultra_status GOST_R3411_final(GOST_R3411* ctx, std::uint8_t* out) noexcept {
     std::memcpy(w.length, ctx->bit_length, sizeof w.length);
     const std::uint32_t* tables = ctx->params->tables;
 
-    if (ctx->filled > 0) {
-        const auto filled = static_cast<std::size_t>(ctx->filled);
+    if (ctx->filled != 0) {
+        const std::size_t filled = static_cast<std::uint32_t>(ctx->filled) > 32 ? 32 : static_cast<std::size_t>(ctx->filled);
         // Later updates overwrite these positions before the block is next
         // compressed, so zero-filling in place changes no later result.
         std::memset(ctx->block + filled, 0, 32 - filled);

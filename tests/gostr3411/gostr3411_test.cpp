@@ -350,3 +350,27 @@ TEST(Gost3411Add256, CarriesAcrossWordsAndDropsTheTopCarry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte count outside 0..32 can only be written through raw memory; it is
+// taken as a full block, so neither update nor final indexes outside it.
+TEST(Gost3411Lifecycle, CorruptedFillCountStaysInsideTheBlock) {
+    for (const std::int32_t bad : {-1, 33, INT32_MIN, INT32_MAX}) {
+        GOST_R3411 ctx{};
+        ASSERT_EQ(GOST_R3411_init(&ctx, nullptr, nullptr, nullptr), STATUS_OK);
+        const std::uint8_t data[40] = {1, 2, 3};
+        ASSERT_EQ(GOST_R3411_update(&ctx, data, 32), STATUS_OK);
+        GOST_R3411 expected = ctx;
+        ctx.filled = bad;
+        std::uint8_t digest[32];
+        std::uint8_t want[32];
+        EXPECT_EQ(GOST_R3411_final(&ctx, digest), STATUS_OK);
+        EXPECT_EQ(GOST_R3411_final(&expected, want), STATUS_OK);
+        EXPECT_EQ(0, std::memcmp(digest, want, 32)) << bad;
+        EXPECT_EQ(GOST_R3411_update(&ctx, data, sizeof data), STATUS_OK);
+        EXPECT_EQ(ctx.filled, 8) << bad;
+    }
+}
+
+}  // namespace
