@@ -1,8 +1,9 @@
-// The streaming modes side by side with libgcrypt's GOST 28147-89: MB/s on
-// 1 MiB and messages per second on 64-byte messages (a new synchro or a new
-// MAC per message). libgcrypt has no GOST counter mode of its own; its
-// generic CTR over the same cipher stands in as the nearest peer for gamma.
-// The plain GCRY_CIPHER_GOST28147 is used (no CryptoPro key meshing).
+// The streaming modes: MB/s on 1 MiB (the peers' rows of the same operations
+// are in bench/peer_*_bench.cpp), and messages per second on 64-byte
+// messages (a new synchro or a new MAC per message) beside libgcrypt's GOST
+// 28147-89. libgcrypt has no GOST counter mode of its own; its generic CTR
+// over the same cipher stands in as the nearest peer for gamma. The plain
+// GCRY_CIPHER_GOST28147 is used (no CryptoPro key meshing).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -107,14 +108,14 @@ void BM_modes_gamma_msg64_ours(benchmark::State& s) { ours_message(s, mode::gamm
 void BM_modes_fb_encrypt_msg64_ours(benchmark::State& s) { ours_message(s, mode::fb_encrypt); }
 void BM_modes_fb_decrypt_msg64_ours(benchmark::State& s) { ours_message(s, mode::fb_decrypt); }
 void BM_modes_mac_msg64_ours(benchmark::State& s) { ours_message(s, mode::mac); }
-BENCHMARK(BM_modes_gamma_1MiB_ours);
-BENCHMARK(BM_modes_fb_encrypt_1MiB_ours);
-BENCHMARK(BM_modes_fb_decrypt_1MiB_ours);
-BENCHMARK(BM_modes_mac_1MiB_ours);
-BENCHMARK(BM_modes_gamma_msg64_ours);
-BENCHMARK(BM_modes_fb_encrypt_msg64_ours);
-BENCHMARK(BM_modes_fb_decrypt_msg64_ours);
-BENCHMARK(BM_modes_mac_msg64_ours);
+BENCHMARK(BM_modes_gamma_1MiB_ours)->Name("gamma_1MiB/ours");
+BENCHMARK(BM_modes_fb_encrypt_1MiB_ours)->Name("cfb_encrypt_1MiB/ours");
+BENCHMARK(BM_modes_fb_decrypt_1MiB_ours)->Name("cfb_decrypt_1MiB/ours");
+BENCHMARK(BM_modes_mac_1MiB_ours)->Name("mac_1MiB/ours");
+BENCHMARK(BM_modes_gamma_msg64_ours)->Name("gamma_message_64B/ours");
+BENCHMARK(BM_modes_fb_encrypt_msg64_ours)->Name("cfb_encrypt_message_64B/ours");
+BENCHMARK(BM_modes_fb_decrypt_msg64_ours)->Name("cfb_decrypt_message_64B/ours");
+BENCHMARK(BM_modes_mac_msg64_ours)->Name("mac_message_64B/ours");
 
 #ifdef SULTRA_HAVE_GCRYPT
 
@@ -175,22 +176,14 @@ void gcrypt_stream(benchmark::State& state, mode m, std::int32_t length, bool me
     if (!message) set_rate(state, length);
 }
 
-void BM_modes_gamma_1MiB_gcrypt_ctr(benchmark::State& s) { gcrypt_stream(s, mode::gamma, MIB, false); }
-void BM_modes_fb_encrypt_1MiB_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::fb_encrypt, MIB, false); }
-void BM_modes_fb_decrypt_1MiB_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::fb_decrypt, MIB, false); }
-void BM_modes_mac_1MiB_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::mac, MIB, false); }
 void BM_modes_gamma_msg64_gcrypt_ctr(benchmark::State& s) { gcrypt_stream(s, mode::gamma, MESSAGE, true); }
 void BM_modes_fb_encrypt_msg64_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::fb_encrypt, MESSAGE, true); }
 void BM_modes_fb_decrypt_msg64_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::fb_decrypt, MESSAGE, true); }
 void BM_modes_mac_msg64_gcrypt(benchmark::State& s) { gcrypt_stream(s, mode::mac, MESSAGE, true); }
-BENCHMARK(BM_modes_gamma_1MiB_gcrypt_ctr);
-BENCHMARK(BM_modes_fb_encrypt_1MiB_gcrypt);
-BENCHMARK(BM_modes_fb_decrypt_1MiB_gcrypt);
-BENCHMARK(BM_modes_mac_1MiB_gcrypt);
-BENCHMARK(BM_modes_gamma_msg64_gcrypt_ctr);
-BENCHMARK(BM_modes_fb_encrypt_msg64_gcrypt);
-BENCHMARK(BM_modes_fb_decrypt_msg64_gcrypt);
-BENCHMARK(BM_modes_mac_msg64_gcrypt);
+BENCHMARK(BM_modes_gamma_msg64_gcrypt_ctr)->Name("gamma_message_64B/gcrypt");
+BENCHMARK(BM_modes_fb_encrypt_msg64_gcrypt)->Name("cfb_encrypt_message_64B/gcrypt");
+BENCHMARK(BM_modes_fb_decrypt_msg64_gcrypt)->Name("cfb_decrypt_message_64B/gcrypt");
+BENCHMARK(BM_modes_mac_msg64_gcrypt)->Name("mac_message_64B/gcrypt");
 
 #endif
 

@@ -1,6 +1,5 @@
-// GOST R 34.11-94: our step and streaming hash, side by side with
-// libgcrypt's GOSTR3411_94 (the same test S-box, so the same digests of
-// non-empty messages).
+// GOST R 34.11-94: our step and streaming hash. The peers' rows of the same
+// operations are in bench/peer_*_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,10 +7,6 @@
 
 #include "gost28147.h"
 #include "gostr3411.h"
-
-#ifdef SULTRA_HAVE_GCRYPT
-#include <gcrypt.h>
-#endif
 
 namespace {
 
@@ -32,7 +27,7 @@ void BM_hash_GOST_R3411_step(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_hash_GOST_R3411_step);
+BENCHMARK(BM_hash_GOST_R3411_step)->Name("gostr3411_step_latency");
 
 // init + update + final, no clear: the context lives on the stack.
 void hash_ours(benchmark::State& state, std::size_t n) {
@@ -46,49 +41,17 @@ void hash_ours(benchmark::State& state, std::size_t n) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 void BM_hash_GOST_R3411_1MiB(benchmark::State& state) {
     hash_ours(state, MIB);
 }
-BENCHMARK(BM_hash_GOST_R3411_1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hash_GOST_R3411_1MiB)->Name("hash_1MiB/ours")->Unit(benchmark::kMillisecond);
 
 void BM_hash_GOST_R3411_64B(benchmark::State& state) {
     hash_ours(state, 64);
 }
-BENCHMARK(BM_hash_GOST_R3411_64B);
-
-#ifdef SULTRA_HAVE_GCRYPT
-void hash_gcrypt(benchmark::State& state, std::size_t n) {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-    const auto m = message(n);
-    gcry_md_hd_t hd;
-    if (gcry_md_open(&hd, GCRY_MD_GOSTR3411_94, 0) != 0) {
-        state.SkipWithError("gcry_md_open failed");
-        return;
-    }
-    for (auto _ : state) {
-        gcry_md_reset(hd);
-        gcry_md_write(hd, m.data(), n);
-        benchmark::DoNotOptimize(gcry_md_read(hd, GCRY_MD_GOSTR3411_94));
-    }
-    gcry_md_close(hd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
-}
-
-void BM_hash_gcrypt_GOSTR3411_94_1MiB(benchmark::State& state) {
-    hash_gcrypt(state, MIB);
-}
-BENCHMARK(BM_hash_gcrypt_GOSTR3411_94_1MiB)->Unit(benchmark::kMillisecond);
-
-void BM_hash_gcrypt_GOSTR3411_94_64B(benchmark::State& state) {
-    hash_gcrypt(state, 64);
-}
-BENCHMARK(BM_hash_gcrypt_GOSTR3411_94_64B);
-#endif
+BENCHMARK(BM_hash_GOST_R3411_64B)->Name("hash_64B/ours");
 
 }  // namespace

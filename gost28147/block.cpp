@@ -2,35 +2,22 @@
 
 #include "gost28147.h"
 #include "random.h"
+#include "round.h"
 #include "sultra_wipe.h"
 
-namespace {
-
-// One round function: x = (n + A[i]) + B[i], then the four table lookups.
-// The empty asm makes the intermediate opaque, so the optimiser cannot
-// reassociate the two additions into n + (A[i] + B[i]) and hoist the key
-// word out of a loop over blocks.
-[[gnu::always_inline]] inline std::uint32_t round_f(const std::uint32_t* t, std::uint32_t n, std::uint32_t a,
-                                                   std::uint32_t b) noexcept {
-    std::uint32_t x = n + a;
-    asm("" : "+r"(x));
-    x += b;
-    return t[x >> 24] ^ t[256 + ((x >> 16) & 0xFF)] ^ t[512 + ((x >> 8) & 0xFF)] ^ t[768 + (x & 0xFF)];
-}
-
-}  // namespace
 
 // Rounds alternate between the two halves instead of swapping them: R is
 // updated from L, then L from R. After an even number of rounds L holds N1;
 // the unswapped final round of the 32-round cycles leaves N1 in R instead.
 #define GOST_PAIR(i, j) \
-    r ^= round_f(t, l, a[i], b[i]); \
-    l ^= round_f(t, r, a[j], b[j]);
+    r = GOST_28147_round(t, l, a[i], b[i], r); \
+    l = GOST_28147_round(t, r, a[j], b[j], l);
 #define GOST_FORWARD GOST_PAIR(0, 1) GOST_PAIR(2, 3) GOST_PAIR(4, 5) GOST_PAIR(6, 7)
 #define GOST_BACKWARD GOST_PAIR(7, 6) GOST_PAIR(5, 4) GOST_PAIR(3, 2) GOST_PAIR(1, 0)
 
-void GOST_28147_encrypt_block(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b,
+void GOST_28147_encrypt_block(const std::uint32_t* tables, const std::uint32_t* a, const std::uint32_t* b,
                               const std::uint32_t in[2], std::uint32_t out[2]) noexcept {
+    const GOST_28147_Tables t = GOST_28147_tables(tables);
     std::uint32_t l = in[0];
     std::uint32_t r = in[1];
     GOST_FORWARD GOST_FORWARD GOST_FORWARD GOST_BACKWARD
@@ -38,8 +25,9 @@ void GOST_28147_encrypt_block(const std::uint32_t* t, const std::uint32_t* a, co
     out[1] = l;
 }
 
-void GOST_28147_decrypt_block(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b,
+void GOST_28147_decrypt_block(const std::uint32_t* tables, const std::uint32_t* a, const std::uint32_t* b,
                               const std::uint32_t in[2], std::uint32_t out[2]) noexcept {
+    const GOST_28147_Tables t = GOST_28147_tables(tables);
     std::uint32_t l = in[0];
     std::uint32_t r = in[1];
     GOST_FORWARD GOST_BACKWARD GOST_BACKWARD GOST_BACKWARD
@@ -47,8 +35,9 @@ void GOST_28147_decrypt_block(const std::uint32_t* t, const std::uint32_t* a, co
     out[1] = l;
 }
 
-void GOST_28147_mac_block(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b,
+void GOST_28147_mac_block(const std::uint32_t* tables, const std::uint32_t* a, const std::uint32_t* b,
                           std::uint32_t state[2], const std::uint32_t data[2]) noexcept {
+    const GOST_28147_Tables t = GOST_28147_tables(tables);
     std::uint32_t l = state[0] ^ data[0];
     std::uint32_t r = state[1] ^ data[1];
     GOST_FORWARD GOST_FORWARD

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chain.h"
 #include "gost28147.h"
 #include "lanes.h"
 #include "sultra_checks.h"
@@ -61,20 +62,14 @@ void bytes_step(GOST_28147_Gamma_FB* ctx, direction dir, const std::uint8_t* in,
 }
 
 // Whole blocks of encryption: each gamma block needs the ciphertext of the
-// block before, so they are made one after the other.
+// block before, so they are made one after the other, the feedback block
+// held in registers.
 void encrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8_t* out, std::int32_t blocks,
                     std::uint32_t* fb) noexcept {
-    const std::uint32_t* t = ctx->params->tables;
-    std::uint32_t data[2];
-    for (std::int32_t k = 0; k < blocks; ++k) {
-        GOST_28147_encrypt_block(t, ctx->key_a, ctx->key_b, fb, fb);
-        store_block(ctx->gamma, fb);
-        load_block(data, in + 8 * k);
-        fb[0] ^= data[0];
-        fb[1] ^= data[1];
-        store_block(out + 8 * k, fb);
-    }
-    sultra_wipe(data, sizeof data);
+    std::uint32_t gamma[2];
+    GOST_28147_cfb_encrypt_blocks(ctx->params->tables, ctx->key_a, ctx->key_b, fb, gamma, in, out, blocks);
+    store_block(ctx->gamma, gamma);
+    sultra_wipe(gamma, sizeof gamma);
 }
 
 // Whole blocks of decryption: the ciphertext is all known, so the gamma

@@ -1,24 +1,33 @@
 #include "lanes.h"
 
+#include "round.h"
+
 namespace {
 
-// The round function of the single-block transforms: x = (n + A[i]) + B[i]
-// with the intermediate made opaque, so that A[i] + B[i] is never formed
-// and hoisted out of the loop over lanes.
-[[gnu::always_inline]] inline std::uint32_t round_f(const std::uint32_t* t, std::uint32_t n, std::uint32_t a,
-                                                   std::uint32_t b) noexcept {
-    std::uint32_t x = n + a;
-    asm("" : "+r"(x));
-    x += b;
-    return t[x >> 24] ^ t[256 + ((x >> 16) & 0xFF)] ^ t[512 + ((x >> 8) & 0xFF)] ^ t[768 + (x & 0xFF)];
-}
+// Where lane k finds its key words: one pair of shares for all lanes, or a
+// pair per lane.
+struct SharedKey {
+    const std::uint32_t* a;
+    const std::uint32_t* b;
+    [[gnu::always_inline]] std::uint32_t key_a(int, int i) const noexcept { return a[i]; }
+    [[gnu::always_inline]] std::uint32_t key_b(int, int i) const noexcept { return b[i]; }
+};
+struct LaneKeys {
+    const std::uint32_t (*a)[8];
+    const std::uint32_t (*b)[8];
+    [[gnu::always_inline]] std::uint32_t key_a(int k, int i) const noexcept { return a[k][i]; }
+    [[gnu::always_inline]] std::uint32_t key_b(int k, int i) const noexcept { return b[k][i]; }
+};
 
-}  // namespace
+enum class Cycle { encrypt, decrypt };
 
-// Same scheme as the single block: the halves alternate instead of swapping,
-// and the unswapped last round leaves N1 in r.
-void GOST_28147_encrypt_blocks4(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b,
-                                std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
+// The scheme of the single block: the halves alternate instead of swapping,
+// and the unswapped last round leaves N1 in r. Every lane runs its own
+// round chain, each with the barrier between its two share additions.
+template <Cycle C, class Keys>
+[[gnu::always_inline]] inline void blocks4(const std::uint32_t* tables, const Keys& keys,
+                                           std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
+    const GOST_28147_Tables t = GOST_28147_tables(tables);
     std::uint32_t l[GOST_28147_LANES];
     std::uint32_t r[GOST_28147_LANES];
     for (int k = 0; k < GOST_28147_LANES; ++k) {
@@ -27,23 +36,53 @@ void GOST_28147_encrypt_blocks4(const std::uint32_t* t, const std::uint32_t* a, 
     }
     const auto pair = [&](int i, int j) __attribute__((always_inline)) {
 #pragma GCC unroll 4
-        for (int k = 0; k < GOST_28147_LANES; ++k) r[k] ^= round_f(t, l[k], a[i], b[i]);
+        for (int k = 0; k < GOST_28147_LANES; ++k) r[k] = GOST_28147_round(t, l[k], keys.key_a(k, i), keys.key_b(k, i), r[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < GOST_28147_LANES; ++k) l[k] ^= round_f(t, r[k], a[j], b[j]);
+        for (int k = 0; k < GOST_28147_LANES; ++k) l[k] = GOST_28147_round(t, r[k], keys.key_a(k, j), keys.key_b(k, j), l[k]);
     };
-#pragma GCC unroll 3
-    for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto forward = [&]() __attribute__((always_inline)) {
         pair(0, 1);
         pair(2, 3);
         pair(4, 5);
         pair(6, 7);
+    };
+    const auto backward = [&]() __attribute__((always_inline)) {
+        pair(7, 6);
+        pair(5, 4);
+        pair(3, 2);
+        pair(1, 0);
+    };
+    if constexpr (C == Cycle::encrypt) {
+        forward();
+        forward();
+        forward();
+        backward();
+    } else {
+        forward();
+        backward();
+        backward();
+        backward();
     }
-    pair(7, 6);
-    pair(5, 4);
-    pair(3, 2);
-    pair(1, 0);
     for (int k = 0; k < GOST_28147_LANES; ++k) {
         blocks[2 * k] = r[k];
         blocks[2 * k + 1] = l[k];
     }
+}
+
+}  // namespace
+
+void GOST_28147_encrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
+                                const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
+    blocks4<Cycle::encrypt>(tables, SharedKey{key_a, key_b}, blocks);
+}
+
+void GOST_28147_decrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
+                                const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
+    blocks4<Cycle::decrypt>(tables, SharedKey{key_a, key_b}, blocks);
+}
+
+void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t key_a[GOST_28147_LANES][8],
+                                     const std::uint32_t key_b[GOST_28147_LANES][8],
+                                     std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
+    blocks4<Cycle::encrypt>(tables, LaneKeys{key_a, key_b}, blocks);
 }

@@ -1,9 +1,10 @@
-// Several independent blocks through the 32-round encryption side by side.
+// Four independent blocks through the 32-round transforms side by side: the
+// one multi-block implementation that ECB, the counter keystream, feedback
+// decryption and the hash step share.
 //
 // The rounds of one block form a serial chain of table lookups; with four
-// chains interleaved the processor keeps four blocks in flight. The counter
-// keystream and feedback decryption, whose blocks are known in advance, use
-// this; the feedback encryption and the imitation insert cannot.
+// chains interleaved the processor keeps four blocks in flight. Feedback
+// encryption and the imitation insert chain their blocks and cannot use it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,15 @@
 inline constexpr int GOST_28147_LANES = 4;
 
 // blocks[2k], blocks[2k + 1] are N1, N2 of block k (k < 4); each is replaced
-// by its encryption, exactly as GOST_28147_encrypt_block would give it.
+// by its encryption (decryption), exactly as GOST_28147_encrypt_block
+// (GOST_28147_decrypt_block) gives it under the shares key_a, key_b.
 void GOST_28147_encrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
                                 const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept;
+void GOST_28147_decrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
+                                const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept;
+
+// The same encryption with block k under its own shares key_a[k], key_b[k]
+// (the four keys of a hash step).
+void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t key_a[GOST_28147_LANES][8],
+                                     const std::uint32_t key_b[GOST_28147_LANES][8],
+                                     std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chain.h"
 #include "gost28147.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
@@ -66,11 +67,9 @@ sultra_status GOST_28147_mac_update(GOST_28147_MAC* ctx, const std::uint8_t* dat
         load_block(block, ctx->buffer);
         GOST_28147_mac_block(t, ctx->key_a, ctx->key_b, state, block);
         // Whole blocks straight from the input, keeping the last one back.
-        while (length - done > 8) {
-            load_block(block, data + done);
-            GOST_28147_mac_block(t, ctx->key_a, ctx->key_b, state, block);
-            done += 8;
-        }
+        const std::int32_t blocks = (length - done - 1) / 8;
+        GOST_28147_mac_blocks(t, ctx->key_a, ctx->key_b, state, data + done, blocks);
+        done += 8 * blocks;
         ctx->state[0] = state[0];
         ctx->state[1] = state[1];
         sultra_wipe(state, sizeof state);

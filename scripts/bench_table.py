@@ -13,6 +13,7 @@ import sys
 OPERATIONS = [
     "ecb_1MiB", "gamma_1MiB", "cfb_encrypt_1MiB", "cfb_decrypt_1MiB", "mac_1MiB", "hash_1MiB",
     "ecb_64B", "hash_64B",
+    "gamma_message_64B", "cfb_encrypt_message_64B", "cfb_decrypt_message_64B", "mac_message_64B",
     "sign_example", "verify_example", "keygen_example",
     "sign_cryptopro_a", "verify_cryptopro_a", "keygen_cryptopro_a",
 ]

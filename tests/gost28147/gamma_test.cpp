@@ -28,20 +28,40 @@ TEST(GammaStep, CounterEdges) {
     }
 }
 
-TEST(Lanes, FourBlocksMatchSingleBlocksUnderRefreshedShares) {
+// The multi-block transforms against the single-block ones, block by
+// block: shared shares (encryption and decryption) and a pair of shares per
+// lane, on random boxes and random blocks, with refreshed (non-zero) second
+// shares.
+TEST(Lanes, FourBlocksMatchSingleBlocks) {
     std::mt19937 rng(MODES_SEED);
-    const auto key = random_bytes(rng, 32);
     Random_State random = crafted_random_state();
-    std::uint32_t a[8], b[8];
-    GOST_28147_key_load(&random, a, b, key.data());
-    const ClearKey clear(key.data());
-    std::uint32_t blocks[8];
-    for (auto& w : blocks) w = static_cast<std::uint32_t>(rng());
-    std::uint32_t want[8];
-    for (int k = 0; k < 4; ++k)
-        GOST_28147_encrypt_block(GOST_28147_default_params.tables, clear.a, clear.b, blocks + 2 * k, want + 2 * k);
-    GOST_28147_encrypt_blocks4(GOST_28147_default_params.tables, a, b, blocks);
-    EXPECT_EQ(0, std::memcmp(blocks, want, sizeof want));
+    for (int trial = 0; trial < 16; ++trial) {
+        GOST_28147_Params params{};
+        const auto packed = random_bytes(rng, 64);
+        ASSERT_EQ(GOST_28147_params_init(&params, packed.data()), STATUS_OK);
+        const std::uint32_t* t = trial == 0 ? GOST_28147_default_params.tables : params.tables;
+        std::uint32_t a[4][8], b[4][8];
+        for (int k = 0; k < 4; ++k) GOST_28147_key_load(&random, a[k], b[k], random_bytes(rng, 32).data());
+        std::uint32_t blocks[8];
+        for (auto& w : blocks) w = static_cast<std::uint32_t>(rng());
+
+        std::uint32_t want_enc[8], want_dec[8], want_keys[8];
+        for (int k = 0; k < 4; ++k) {
+            GOST_28147_encrypt_block(t, a[0], b[0], blocks + 2 * k, want_enc + 2 * k);
+            GOST_28147_decrypt_block(t, a[0], b[0], blocks + 2 * k, want_dec + 2 * k);
+            GOST_28147_encrypt_block(t, a[k], b[k], blocks + 2 * k, want_keys + 2 * k);
+        }
+        std::uint32_t got[8];
+        std::memcpy(got, blocks, sizeof got);
+        GOST_28147_encrypt_blocks4(t, a[0], b[0], got);
+        EXPECT_EQ(0, std::memcmp(got, want_enc, sizeof got)) << "encrypt, trial " << trial;
+        std::memcpy(got, blocks, sizeof got);
+        GOST_28147_decrypt_blocks4(t, a[0], b[0], got);
+        EXPECT_EQ(0, std::memcmp(got, want_dec, sizeof got)) << "decrypt, trial " << trial;
+        std::memcpy(got, blocks, sizeof got);
+        GOST_28147_encrypt_blocks4_keys(t, a, b, got);
+        EXPECT_EQ(0, std::memcmp(got, want_keys, sizeof got)) << "lane keys, trial " << trial;
+    }
 }
 
 class Gamma : public ::testing::Test {

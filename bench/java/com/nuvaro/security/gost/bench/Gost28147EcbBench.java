@@ -18,7 +18,7 @@ final class Gost28147EcbBench {
         if (sultra_GOST_28147_ecb_init(ctx, 0, random, key) != STATUS_OK) throw new IllegalStateException("init");
         GOST28147Engine bc = new GOST28147Engine();
         bc.init(true, new ParametersWithSBox(new KeyParameter(key), GOST28147Engine.getSBox("D-TEST")));
-        String[] peer = {"BouncyCastle GOST28147Engine"};
+        String[] peer = {"bouncycastle"};
 
         for (int size : new int[] {1 << 20, 64}) {
             byte[] data = new byte[size];
@@ -27,7 +27,7 @@ final class Gost28147EcbBench {
             sultra_GOST_28147_ecb_encrypt(ctx, data, 0, ours, 0, size);
             for (int i = 0; i < size; i += 8) bc.processBlock(data, i, theirs, i);
             if (!java.util.Arrays.equals(ours, theirs)) throw new IllegalStateException("ours and BouncyCastle disagree");
-            String name = size == 64 ? "ECB encrypt, 64-byte calls" : "ECB encrypt, 1 MiB";
+            String name = size == 64 ? "ecb_64B" : "ecb_1MiB";
             h.compare(name, size == 64 ? 0 : size, () -> {
                 sultra_GOST_28147_ecb_encrypt(ctx, data, 0, ours, 0, size);
                 return ours[0];

@@ -9,7 +9,7 @@ import org.bouncycastle.crypto.engines.GOST28147Engine;
 final class HashRows {
     private HashRows() {}
 
-    private static final String[] BC = {"BouncyCastle GOST3411Digest"};
+    private static final String[] BC = {"bouncycastle"};
 
     static void hashRows(Harness h) throws Exception {
         long ctx = sultra_GOST_R3411();
@@ -33,9 +33,9 @@ final class HashRows {
                 return digest[0];
             };
             if (size >= 1024) {
-                h.compare("GOST R 34.11-94, 1 MiB", size, ours, BC, peer);
+                h.compare("hash_1MiB", size, ours, BC, peer);
             } else {
-                h.compare("GOST R 34.11-94, 64-byte messages", 0, ours, BC, peer);
+                h.compare("hash_64B", 0, ours, BC, peer);
             }
         }
         mem_free(ctx);

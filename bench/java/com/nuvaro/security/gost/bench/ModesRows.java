@@ -18,7 +18,7 @@ import org.bouncycastle.crypto.params.ParametersWithSBox;
 final class ModesRows {
     private ModesRows() {}
 
-    private static final String[] BC = {"BouncyCastle"};
+    private static final String[] BC = {"bouncycastle"};
     private static final byte[] KEY = new byte[32];
     private static final byte[] SYNCHRO = {1, 2, 3, 4, 5, 6, 7, 8};
 
@@ -52,7 +52,7 @@ final class ModesRows {
             byte[] buf = new byte[size];
             byte[] out = new byte[8];
             boolean message = size == 64;
-            String label = message ? ", 64-byte messages" : ", 1 MiB";
+            String label = message ? "_message_64B" : "_1MiB";
             long bytes = message ? 0 : size;
             h.compare("gamma" + label, bytes, () -> {
                 if (message) {
@@ -64,7 +64,7 @@ final class ModesRows {
                 if (message) bcGamma.init(true, keyed);
                 return bcGamma.processBytes(buf, 0, size, buf, 0);
             });
-            h.compare("gamma_fb encrypt" + label, bytes, () -> {
+            h.compare("cfb_encrypt" + label, bytes, () -> {
                 if (message) {
                     sultra_GOST_28147_gamma_fb_clear(fb);
                     sultra_GOST_28147_gamma_fb_init(fb, 0, random, KEY, SYNCHRO);
@@ -74,7 +74,7 @@ final class ModesRows {
                 if (message) bcFb.init(true, keyed);
                 return bcFb.processBytes(buf, 0, size, buf, 0);
             });
-            h.compare("gamma_fb decrypt" + label, bytes, () -> {
+            h.compare("cfb_decrypt" + label, bytes, () -> {
                 if (message) {
                     sultra_GOST_28147_gamma_fb_clear(fbDecrypt);
                     sultra_GOST_28147_gamma_fb_init(fbDecrypt, 0, random, KEY, SYNCHRO);
@@ -84,7 +84,7 @@ final class ModesRows {
                 if (message) bcFbDecrypt.init(false, keyed);
                 return bcFbDecrypt.processBytes(buf, 0, size, buf, 0);
             });
-            h.compare("imitation insert" + label, bytes, () -> {
+            h.compare("mac" + label, bytes, () -> {
                 if (message) {
                     sultra_GOST_28147_mac_clear(mac);
                     sultra_GOST_28147_mac_init(mac, 0, random, KEY, null);
