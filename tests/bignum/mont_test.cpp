@@ -110,11 +110,20 @@ std::vector<int256> mul_inputs(const int256& n, std::mt19937_64& rng) {
     return v;
 }
 
+// Both multiplication codes (BMI2/ADX where the processor has it, and the
+// portable one) against the 32-bit loop.
 TEST(Mont, MulGivesTheWordsOfThe32BitLoop) {
     const unsigned seed = 1234;
     SCOPED_TRACE(seed);
     std::mt19937_64 rng(seed);
+    struct Restore {
+        bool before = mont_fast_path(true);
+        ~Restore() { mont_fast_path(before); }
+    } restore;
+    for (const bool fast : {true, false})
     for (const char* n_hex : {P_HEX, Q_HEX, PA_HEX}) {
+        SCOPED_TRACE(fast ? "fast path" : "portable path");
+        mont_fast_path(fast);
         const mont_modulus m = make_modulus(n_hex);
         const auto inputs = mul_inputs(m.n, rng);
         for (const auto& a : inputs) {

@@ -6,6 +6,7 @@
 // leave every one of these bytes as it was; a mismatch names the group.
 #include <random>
 
+#include "mont.h"
 #include "sign_fixture.h"
 
 namespace {
@@ -43,9 +44,16 @@ const CurveCase CASES[] = {
      0x4A3CC9719B00A9FCull, 0x4F301DE97C7C6DA5ull},
 };
 
+// Each case runs with the fast multiplication and with the portable one.
 TEST(StoredValues, SameBytesAsThePlainArithmetic) {
+    struct Restore {
+        bool before = mont_fast_path(true);
+        ~Restore() { mont_fast_path(before); }
+    } restore;
+    for (const bool fast : {true, false})
     for (const auto& c : CASES) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (fast ? ", fast path" : ", portable path"));
+        mont_fast_path(fast);
         const auto params = c.make();
         std::mt19937_64 rng(20240611);
 
