@@ -134,6 +134,11 @@ __attribute__((always_inline)) inline void mont_mul_body(int256* out, const int2
 void mont_mul_adx(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
     const u64 np = n_prime64(m, load_limb(&m->n, 0));
     u64 t0, t1, t2, t3, t4, t5, lo, hi, z, dx;
+    // Thirteen registers at most, so that the code also builds with a frame
+    // pointer: the output address waits in memory and takes a's register
+    // once a has been read for the last time.
+    const void* pa = a->w;
+    void* const pout = out->w;
     __asm__ volatile(
         "xorq %[t0], %[t0]\n\t"
         "xorq %[t1], %[t1]\n\t"
@@ -294,17 +299,18 @@ void mont_mul_adx(int256* out, const int256* a, const int256* b, const mont_modu
         "cmovnzq %[hi], %[t5]\n\t"
         "cmovnzq %[z], %[t0]\n\t"
         "cmovnzq %%rdx, %[t1]\n\t"
-        "movq %[t4], 0(%[out])\n\t"
-        "movq %[t5], 8(%[out])\n\t"
-        "movq %[t0], 16(%[out])\n\t"
-        "movq %[t1], 24(%[out])\n\t"
+        "movq %[out], %[a]\n\t"
+        "movq %[t4], 0(%[a])\n\t"
+        "movq %[t5], 8(%[a])\n\t"
+        "movq %[t0], 16(%[a])\n\t"
+        "movq %[t1], 24(%[a])\n\t"
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx)
-        : [a] "r"(a->w), [b] "r"(b->w), [n] "r"(m->n.w), [np] "m"(np), [out] "r"(out->w)
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [b] "r"(b->w), [n] "r"(m->n.w), [np] "m"(np), [out] "m"(pout)
         : "cc", "memory");
     // Stored from the registers inside: a 16-byte reload of two 8-byte
     // stores would stall store forwarding.
-    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)lo, (void)hi, (void)z, (void)dx;
+    (void)pa, (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)lo, (void)hi, (void)z, (void)dx;
 }
 #endif
 

@@ -11,10 +11,15 @@
 
 namespace {
 
+// A value below 2^256 < 2n is congruent to zero exactly when it is 0 or n:
+// the same answer as reducing a copy and testing it.
 bool is_zero_mod(const int256* x, const int256* n) noexcept {
-    int256 r = *x;
-    int256_reduce(&r, n);
-    return int256_is_zero(&r);
+    std::uint32_t zero = 0, equal = 0;
+    for (int i = 0; i < 8; ++i) {
+        zero |= x->w[i];
+        equal |= x->w[i] ^ n->w[i];
+    }
+    return zero == 0 || equal == 0;
 }
 
 void set_infinity(const GOST_R3410_Params* ctx, EC_Point* out) noexcept {
