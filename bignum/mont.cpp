@@ -125,7 +125,7 @@ __attribute__((always_inline)) inline void mont_mul_body(int256* out, const int2
     store(out, T);
 }
 
-#if defined(__x86_64__)
+#if SULTRA_X86_ASM
 // The shapes of modulus with a shorter reduction. Each round of Montgomery
 // reduction adds m n (m = t0 np mod 2^64) to clear the low limb; when n is
 // 2^255 + c or 2^256 - c with c < 2^64, m n is m c plus or minus shifted
@@ -1060,7 +1060,7 @@ void mont_mul_portable(int256* out, const int256* a, const int256* b, const mont
 }
 
 bool detect_adx() noexcept {
-#if defined(__x86_64__)
+#if SULTRA_X86_ASM
     return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
 #else
     return false;
@@ -1079,7 +1079,7 @@ bool mont_fast_path(bool enable) noexcept {
 }
 
 void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
-#if defined(__x86_64__)
+#if SULTRA_X86_ASM
     if (use_adx) {
         mont_mul_adx(out, a, b, m);
         return;
@@ -1098,7 +1098,7 @@ void mont_one(int256* out, const mont_modulus* m) noexcept {
 }
 
 void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept {
-#if defined(__x86_64__)
+#if SULTRA_X86_ASM
     if (use_adx) {
         mont_sqr_adx(a, out, m);
         return;
