@@ -1,38 +1,18 @@
 // 256-bit integers: conversion, comparison, lazy modular add/sub, reduction.
 //
-// The word loops have fixed bounds of eight; the compiler unrolls them.
+// Add, subtract and reduce work on four 64-bit limbs and give the words the
+// eight-word definitions give; the loops have fixed bounds and unroll.
 #include "int256.h"
 
 #include <cstdint>
+#include <cstring>
 
-namespace {
+#if SULTRA_X86_ASM
+#include <x86intrin.h>
+#endif
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
-
-// x -= n over eight words; returns the borrow out of w7.
-inline u32 sub_in_place(int256* x, const int256* n) noexcept {
-    u64 borrow = 0;
-    for (int i = 0; i < 8; ++i) {
-        const u64 d = static_cast<u64>(x->w[i]) - n->w[i] - borrow;
-        x->w[i] = static_cast<u32>(d);
-        borrow = (d >> 32) & 1;
-    }
-    return static_cast<u32>(borrow);
-}
-
-// x += n over eight words; returns the carry out of w7.
-inline u32 add_in_place(int256* x, const int256* n) noexcept {
-    u64 carry = 0;
-    for (int i = 0; i < 8; ++i) {
-        const u64 s = static_cast<u64>(x->w[i]) + n->w[i] + carry;
-        x->w[i] = static_cast<u32>(s);
-        carry = s >> 32;
-    }
-    return static_cast<u32>(carry);
-}
-
-}  // namespace
 
 void int256_convert(int256* out, const std::uint8_t* in) noexcept {
     for (int i = 0; i < 8; ++i) {
@@ -65,38 +45,108 @@ bool int256_is_zero(const int256* a) noexcept {
     return any == 0;
 }
 
-void int256_add_mod(const int256* a, const int256* b, int256* out, const int256* n) noexcept {
-    // Each word is read before the same word of out is written, so out may
-    // alias a or b.
-    u64 carry = 0;
-    for (int i = 0; i < 8; ++i) {
-        const u64 s = static_cast<u64>(a->w[i]) + b->w[i] + carry;
-        out->w[i] = static_cast<u32>(s);
-        carry = s >> 32;
-    }
-    if (carry == 0) return;
-    // out stands for out + 2^256; the first subtraction that borrows has
-    // consumed the 2^256. With a, b < 2^256 and n > 2^255 the sum is below
-    // 2^257 < 2^256 + 2n, so this stops after at most two subtractions.
-    while (sub_in_place(out, n) == 0) {
-    }
+namespace {
+
+// Four 64-bit limbs (int256 words are little-endian, two per limb).
+struct limbs {
+    u64 v[4];
+};
+
+inline limbs load(const int256* x) noexcept {
+    limbs l;
+    std::memcpy(l.v, x->w, sizeof l.v);
+    return l;
 }
 
-void int256_sub_mod(const int256* a, const int256* b, int256* out, const int256* n) noexcept {
-    u64 borrow = 0;
-    for (int i = 0; i < 8; ++i) {
-        const u64 d = static_cast<u64>(a->w[i]) - b->w[i] - borrow;
-        out->w[i] = static_cast<u32>(d);
-        borrow = (d >> 32) & 1;
+inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.v, sizeof l.v); }
+
+// out = a + b over four limbs; returns the carry out. adc/sbb chains on
+// x86-64 (baseline instructions), carries by comparison elsewhere.
+inline u64 add4(limbs& out, const limbs& a, const limbs& b) noexcept {
+#if SULTRA_X86_ASM
+    unsigned char c = 0;
+    unsigned long long r;
+    for (int i = 0; i < 4; ++i) {
+        c = _addcarry_u64(c, a.v[i], b.v[i], &r);
+        out.v[i] = r;
     }
-    if (borrow == 0) return;
-    // out stands for out - 2^256; the first addition that carries has paid
-    // it back. The difference is above -2^256 > -2n: at most two additions.
-    while (add_in_place(out, n) == 0) {
+    return c;
+#else
+    u64 carry = 0;
+    for (int i = 0; i < 4; ++i) {
+        const u64 s = a.v[i] + carry;
+        const u64 c1 = s < carry ? 1u : 0u;
+        out.v[i] = s + b.v[i];
+        carry = c1 | (out.v[i] < s ? 1u : 0u);
     }
+    return carry;
+#endif
 }
+
+// out = a - b over four limbs; returns the borrow out.
+inline u64 sub4(limbs& out, const limbs& a, const limbs& b) noexcept {
+#if SULTRA_X86_ASM
+    unsigned char c = 0;
+    unsigned long long r;
+    for (int i = 0; i < 4; ++i) {
+        c = _subborrow_u64(c, a.v[i], b.v[i], &r);
+        out.v[i] = r;
+    }
+    return c;
+#else
+    u64 borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+        const u64 d = a.v[i] - borrow;
+        const u64 b1 = a.v[i] < borrow ? 1u : 0u;
+        out.v[i] = d - b.v[i];
+        borrow = b1 | (d < b.v[i] ? 1u : 0u);
+    }
+    return borrow;
+#endif
+}
+
+// mask ? x : y, limb by limb, without a branch on the data.
+inline limbs select(u64 mask, const limbs& x, const limbs& y) noexcept {
+    limbs out;
+    for (int i = 0; i < 4; ++i) out.v[i] = (x.v[i] & mask) | (y.v[i] & ~mask);
+    return out;
+}
+
+}  // namespace
+
+#if !SULTRA_X86_ASM
+// The eight-word definition: add; on a carry out of w7 subtract n until a
+// subtraction borrows. With a, b < 2^256 and n > 2^255 that is s - n when
+// s - n < 2^256 (the first subtraction borrows), else s - 2n (the second
+// one does). The candidates are formed and one is selected with no branch
+// on the data, so the result is the same words either way.
+void int256_add_mod_portable(const int256* a, const int256* b, int256* out, const int256* n) noexcept {
+    const limbs A = load(a), B = load(b), N = load(n);
+    limbs s, t, u;
+    const u64 carry = add4(s, A, B);
+    const u64 borrow1 = sub4(t, s, N);
+    (void)sub4(u, t, N);
+    const limbs once_or_twice = select(0 - borrow1, t, u);
+    store(out, select(0 - carry, once_or_twice, s));
+}
+
+// Likewise: on a borrow add n until an addition carries; d + n when that
+// carries, else d + 2n (the difference is above -2^256 > -2n).
+void int256_sub_mod_portable(const int256* a, const int256* b, int256* out, const int256* n) noexcept {
+    const limbs A = load(a), B = load(b), N = load(n);
+    limbs d, t, u;
+    const u64 borrow = sub4(d, A, B);
+    const u64 carry1 = add4(t, d, N);
+    (void)add4(u, t, N);
+    const limbs once_or_twice = select(0 - carry1, t, u);
+    store(out, select(0 - borrow, once_or_twice, d));
+}
+#endif
 
 void int256_reduce(int256* x, const int256* n) noexcept {
     // For n > 2^255 a value below 2^256 is below 2n: at most one pass.
-    while (int256_compare(x, n) >= 0) (void)sub_in_place(x, n);
+    const limbs X = load(x), N = load(n);
+    limbs d;
+    const u64 borrow = sub4(d, X, N);
+    store(x, select(0 - borrow, X, d));
 }

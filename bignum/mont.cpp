@@ -15,6 +15,11 @@ __extension__ typedef unsigned __int128 u128;
 
 inline void load(u64 (&out)[4], const int256* x) noexcept { std::memcpy(out, x->w, sizeof out); }
 inline void store(int256* out, const u64 (&x)[4]) noexcept { std::memcpy(out->w, x, sizeof x); }
+inline u64 load_limb(const int256* x, int i) noexcept {
+    u64 v;
+    std::memcpy(&v, x->w + 2 * i, sizeof v);
+    return v;
+}
 
 // -n^-1 mod 2^64 from the 32-bit constant: one Newton step doubles the
 // number of correct low bits (y' = y (2 + n y) keeps n y' = -1 mod 2^64).
@@ -62,59 +67,1025 @@ void mont_r2(int256* out, const int256* n) noexcept {
     int256_reduce(out, n);
 }
 
-// Operand scanning over 64-bit limbs. The Montgomery quotient M (a b + M n
-// = 0 mod 2^256, 0 <= M < 2^256) is unique, so the value before the final
-// subtraction, (a b + M n) / 2^256, is the same as with 32-bit words; it is
-// below 2^256 + n, so one subtraction of n when it reaches 2^256 brings it
-// below 2^256, exactly as the 32-bit form does.
-void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
-    u64 A[4], B[4], N[4];
+namespace {
+
+// One multiply-accumulate step: (c, t) = t + a b + c. Cannot overflow:
+// (2^64 - 1)^2 + 2 (2^64 - 1) = 2^128 - 1.
+__attribute__((always_inline)) inline void mac(u64& t, u64 a, u64 b, u64& c) noexcept {
+    const u128 s = static_cast<u128>(a) * b + t + c;
+    t = static_cast<u64>(s);
+    c = static_cast<u64>(s >> 64);
+}
+
+// The full product a b into eight limbs, then four reduction rounds, each
+// adding m n (m = t[i] np mod 2^64) to clear limb i. The Montgomery
+// quotient M = sum m_i 2^(64 i) satisfies a b + M n = 0 mod 2^256 with
+// 0 <= M < 2^256, so it is the unique quotient the 32-bit-word loop finds
+// too, and T = (a b + M n) / 2^256 is the same number. T < 2^256 + n, so
+// one subtraction of n when T reaches 2^256 leaves it below 2^256, which is
+// exactly what the 32-bit loop does; the words are the same.
+__attribute__((always_inline)) inline void mont_mul_limbs(u64 (&r)[4], const u64 (&a)[4], const u64 (&b)[4],
+                                                          const u64 (&n)[4], u64 np) noexcept {
+    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5 = 0, t6 = 0, t7 = 0, c;
+    c = 0; mac(t0, a[0], b[0], c); mac(t1, a[1], b[0], c); mac(t2, a[2], b[0], c); mac(t3, a[3], b[0], c); t4 = c;
+    c = 0; mac(t1, a[0], b[1], c); mac(t2, a[1], b[1], c); mac(t3, a[2], b[1], c); mac(t4, a[3], b[1], c); t5 = c;
+    c = 0; mac(t2, a[0], b[2], c); mac(t3, a[1], b[2], c); mac(t4, a[2], b[2], c); mac(t5, a[3], b[2], c); t6 = c;
+    c = 0; mac(t3, a[0], b[3], c); mac(t4, a[1], b[3], c); mac(t5, a[2], b[3], c); mac(t6, a[3], b[3], c); t7 = c;
+
+    // Round i adds its last carry at limb i + 4 together with the carry bit
+    // k left there by round i - 1; the sum stays below 2^65.
+    u64 k = 0, m;
+    u128 s;
+    m = t0 * np; c = 0; mac(t0, m, n[0], c); mac(t1, m, n[1], c); mac(t2, m, n[2], c); mac(t3, m, n[3], c);
+    s = static_cast<u128>(t4) + c; t4 = static_cast<u64>(s); k = static_cast<u64>(s >> 64);
+    m = t1 * np; c = 0; mac(t1, m, n[0], c); mac(t2, m, n[1], c); mac(t3, m, n[2], c); mac(t4, m, n[3], c);
+    s = static_cast<u128>(t5) + c + k; t5 = static_cast<u64>(s); k = static_cast<u64>(s >> 64);
+    m = t2 * np; c = 0; mac(t2, m, n[0], c); mac(t3, m, n[1], c); mac(t4, m, n[2], c); mac(t5, m, n[3], c);
+    s = static_cast<u128>(t6) + c + k; t6 = static_cast<u64>(s); k = static_cast<u64>(s >> 64);
+    m = t3 * np; c = 0; mac(t3, m, n[0], c); mac(t4, m, n[1], c); mac(t5, m, n[2], c); mac(t6, m, n[3], c);
+    s = static_cast<u128>(t7) + c + k; t7 = static_cast<u64>(s); k = static_cast<u64>(s >> 64);
+
+    if (k != 0) {  // T >= 2^256: subtract n once
+        u64 br;
+        s = static_cast<u128>(t4) - n[0]; t4 = static_cast<u64>(s); br = static_cast<u64>(s >> 64) & 1;
+        s = static_cast<u128>(t5) - n[1] - br; t5 = static_cast<u64>(s); br = static_cast<u64>(s >> 64) & 1;
+        s = static_cast<u128>(t6) - n[2] - br; t6 = static_cast<u64>(s); br = static_cast<u64>(s >> 64) & 1;
+        t7 = t7 - n[3] - br;
+    }
+    r[0] = t4; r[1] = t5; r[2] = t6; r[3] = t7;
+}
+
+__attribute__((always_inline)) inline void mont_mul_body(int256* out, const int256* a, const int256* b,
+                                                         const mont_modulus* m) noexcept {
+    u64 A[4], B[4], N[4], T[4];
     load(A, a);
     load(B, b);
     load(N, &m->n);
-    const u64 np = n_prime64(m, N[0]);
-
-    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
-    for (int i = 0; i < 4; ++i) {
-        u64 t5 = 0;
-        const u64 bi = B[i];
-        if (bi != 0) {  // a zero limb adds nothing: skip its product pass
-            u128 s = static_cast<u128>(A[0]) * bi + t0;
-            t0 = static_cast<u64>(s);
-            s = static_cast<u128>(A[1]) * bi + t1 + static_cast<u64>(s >> 64);
-            t1 = static_cast<u64>(s);
-            s = static_cast<u128>(A[2]) * bi + t2 + static_cast<u64>(s >> 64);
-            t2 = static_cast<u64>(s);
-            s = static_cast<u128>(A[3]) * bi + t3 + static_cast<u64>(s >> 64);
-            t3 = static_cast<u64>(s);
-            s = static_cast<u128>(t4) + static_cast<u64>(s >> 64);
-            t4 = static_cast<u64>(s);
-            t5 = static_cast<u64>(s >> 64);
-        }
-        // Add mm n, which clears the low limb, and shift down one limb.
-        const u64 mm = t0 * np;
-        u128 s = static_cast<u128>(mm) * N[0] + t0;
-        s = static_cast<u128>(mm) * N[1] + t1 + static_cast<u64>(s >> 64);
-        t0 = static_cast<u64>(s);
-        s = static_cast<u128>(mm) * N[2] + t2 + static_cast<u64>(s >> 64);
-        t1 = static_cast<u64>(s);
-        s = static_cast<u128>(mm) * N[3] + t3 + static_cast<u64>(s >> 64);
-        t2 = static_cast<u64>(s);
-        s = static_cast<u128>(t4) + static_cast<u64>(s >> 64);
-        t3 = static_cast<u64>(s);
-        t4 = t5 + static_cast<u64>(s >> 64);
-    }
-
-    u64 T[4] = {t0, t1, t2, t3};
-    if (t4 != 0) {
-        u64 borrow = 0;
-        for (int j = 0; j < 4; ++j) {
-            const u128 d = static_cast<u128>(T[j]) - N[j] - borrow;
-            T[j] = static_cast<u64>(d);
-            borrow = static_cast<u64>(d >> 64) & 1;
-        }
-    }
+    mont_mul_limbs(T, A, B, N, n_prime64(m, N[0]));
     store(out, T);
+}
+
+#if SULTRA_X86_ASM
+// The shapes of modulus with a shorter reduction. Each round of Montgomery
+// reduction adds m n (m = t0 np mod 2^64) to clear the low limb; when n is
+// 2^255 + c or 2^256 - c with c < 2^64, m n is m c plus or minus shifted
+// copies of m, so the round needs one multiplication instead of four. The
+// numbers added are the same, so the words are the same.
+enum class modulus_shape { generic, high_bit, near_power };
+
+inline modulus_shape shape_of(const mont_modulus* m) noexcept {
+    const u64 n1 = load_limb(&m->n, 1), n2 = load_limb(&m->n, 2), n3 = load_limb(&m->n, 3);
+    if (n1 == 0 && n2 == 0 && n3 == 0x8000000000000000ull) return modulus_shape::high_bit;  // 2^255 + c
+    if ((n1 & n2 & n3) == ~0ull) return modulus_shape::near_power;                         // 2^256 - c
+    return modulus_shape::generic;
+}
+
+// Product: operand scanning with mulx and two carry chains (adcx on CF,
+// adox on OF), so the low and high halves of each row add in parallel.
+// Each round adds a b_i, then m n, clearing t0, and drops the zero limb;
+// the limb roles rotate instead of moving. The last step subtracts n when
+// the top limb is set, selected by cmov, and stores from the registers (a
+// 16-byte reload of two 8-byte stores would stall store forwarding). At
+// most thirteen registers, so that it also builds with a frame pointer:
+// the output address waits in memory and takes a's register at the end.
+//
+// Square: the six cross products once, doubled, plus the four squares,
+// then the four reduction rounds over the eight-limb product (separated
+// operand scanning). Round i adds the carries of round i - 1 at limb i + 4
+// and leaves its own in the limb it cleared.
+//
+// Both find the unique quotient M (a b + M n = 0 mod 2^256, M < 2^256) of
+// the 32-bit-word loop, so T = (a b + M n) / 2^256 is the same number and
+// the one conditional subtraction gives the same words.
+
+void mont_mul_generic(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    u64 t0, t1, t2, t3, t4, t5, lo, hi, z, dx;
+    const void* pa = a->w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "xorq %[t0], %[t0]\n\t"
+        "xorq %[t1], %[t1]\n\t"
+        "xorq %[t2], %[t2]\n\t"
+        "xorq %[t3], %[t3]\n\t"
+        "xorq %[t4], %[t4]\n\t"
+        "xorq %[t5], %[t5]\n\t"
+        "movq 0(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[z], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "mulxq 8(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 16(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 24(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[z], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "adoxq %[z], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "adoxq %[z], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "adoxq %[z], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "adoxq %[z], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "adoxq %[z], %[t2]\n\t"
+        "adcxq %[z], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "mulxq 24(%[n]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "adoxq %[z], %[t2]\n\t"
+        "adcxq %[z], %[t2]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[n]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[n]), %[hi]\n\t"
+        "movq %[t0], %[z]\n\t"
+        "sbbq 16(%[n]), %[z]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "sbbq 24(%[n]), %%rdx\n\t"
+        "testq %[t2], %[t2]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t0]\n\t"
+        "cmovnzq %%rdx, %[t1]\n\t"
+        "movq %[out], %[a]\n\t"
+        "movq %[t4], 0(%[a])\n\t"
+        "movq %[t5], 8(%[a])\n\t"
+        "movq %[t0], 16(%[a])\n\t"
+        "movq %[t1], 24(%[a])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [b] "r"(b->w), [n] "r"(m->n.w), [np] "m"(np), [out] "m"(pout)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)lo, (void)hi, (void)z, (void)dx;
+}
+
+void mont_sqr_generic(const int256* a, int256* out, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi, z, dx;
+    const void* pa = a->w;
+    const void* const pn = m->n.w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "movl $0, %k[z]\n\t"
+        "adcq %[z], %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq %[z], %[t6]\n\t"
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq %[z], %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "addq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "adcq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t6]\n\t"
+        "adcq %[hi], %[t7]\n\t"
+        "movq %[pn], %[a]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[z], %[t4]\n\t"
+        "adoxq %[z], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[t0], %[t5]\n\t"
+        "adoxq %[z], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t6]\n\t"
+        "adcxq %[t1], %[t6]\n\t"
+        "adoxq %[z], %[t2]\n\t"
+        "adcxq %[z], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t6]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t6]\n\t"
+        "adoxq %[hi], %[t7]\n\t"
+        "adcxq %[t2], %[t7]\n\t"
+        "adoxq %[z], %[t3]\n\t"
+        "adcxq %[z], %[t3]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[a]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[a]), %[hi]\n\t"
+        "movq %[t6], %[z]\n\t"
+        "sbbq 16(%[a]), %[z]\n\t"
+        "movq %[t7], %%rdx\n\t"
+        "sbbq 24(%[a]), %%rdx\n\t"
+        "testq %[t3], %[t3]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t6]\n\t"
+        "cmovnzq %%rdx, %[t7]\n\t"
+        "movq %[out], %[t0]\n\t"
+        "movq %[t4], 0(%[t0])\n\t"
+        "movq %[t5], 8(%[t0])\n\t"
+        "movq %[t6], 16(%[t0])\n\t"
+        "movq %[t7], 24(%[t0])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [pn] "m"(pn), [np] "m"(np), [out] "m"(pout)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)t6, (void)t7, (void)lo, (void)hi, (void)z,
+        (void)dx;
+}
+
+void mont_mul_high_bit(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    u64 t0, t1, t2, t3, t4, t5, lo, hi, z, dx;
+    const void* pa = a->w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "xorq %[t0], %[t0]\n\t"
+        "xorq %[t1], %[t1]\n\t"
+        "xorq %[t2], %[t2]\n\t"
+        "xorq %[t3], %[t3]\n\t"
+        "xorq %[t4], %[t4]\n\t"
+        "xorq %[t5], %[t5]\n\t"
+        "movq 0(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[z], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[lo], %[t0]\n\t"
+        "adcq %[hi], %[t1]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "adcq %[z], %[t3]\n\t"
+        "adcq %%rdx, %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "adoxq %[z], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[lo], %[t1]\n\t"
+        "adcq %[hi], %[t2]\n\t"
+        "adcq $0, %[t3]\n\t"
+        "adcq %[z], %[t4]\n\t"
+        "adcq %%rdx, %[t5]\n\t"
+        "adcq $0, %[t0]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "adoxq %[z], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "adcq %[z], %[t5]\n\t"
+        "adcq %%rdx, %[t0]\n\t"
+        "adcq $0, %[t1]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "adoxq %[z], %[t2]\n\t"
+        "adcxq %[z], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[n]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[lo], %[t3]\n\t"
+        "adcq %[hi], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "adcq %[z], %[t0]\n\t"
+        "adcq %%rdx, %[t1]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[n]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[n]), %[hi]\n\t"
+        "movq %[t0], %[z]\n\t"
+        "sbbq 16(%[n]), %[z]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "sbbq 24(%[n]), %%rdx\n\t"
+        "testq %[t2], %[t2]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t0]\n\t"
+        "cmovnzq %%rdx, %[t1]\n\t"
+        "movq %[out], %[a]\n\t"
+        "movq %[t4], 0(%[a])\n\t"
+        "movq %[t5], 8(%[a])\n\t"
+        "movq %[t0], 16(%[a])\n\t"
+        "movq %[t1], 24(%[a])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [b] "r"(b->w), [n] "r"(m->n.w), [np] "m"(np), [out] "m"(pout)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)lo, (void)hi, (void)z, (void)dx;
+}
+
+void mont_sqr_high_bit(const int256* a, int256* out, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi, z, dx;
+    const void* pa = a->w;
+    const void* const pn = m->n.w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "movl $0, %k[z]\n\t"
+        "adcq %[z], %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq %[z], %[t6]\n\t"
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq %[z], %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "addq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "adcq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t6]\n\t"
+        "adcq %[hi], %[t7]\n\t"
+        "movq %[pn], %[a]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[lo], %[t0]\n\t"
+        "adcq %[hi], %[t1]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "adcq %[z], %[t3]\n\t"
+        "adcq %%rdx, %[t4]\n\t"
+        "adcq $0, %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[t0], %%rdx\n\t"
+        "addq %[lo], %[t1]\n\t"
+        "adcq %[hi], %[t2]\n\t"
+        "adcq $0, %[t3]\n\t"
+        "adcq %[z], %[t4]\n\t"
+        "adcq %%rdx, %[t5]\n\t"
+        "adcq $0, %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[t1], %%rdx\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "adcq %[z], %[t5]\n\t"
+        "adcq %%rdx, %[t6]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "movq %%rdx, %[z]\n\t"
+        "shlq $63, %[z]\n\t"
+        "shrq $1, %%rdx\n\t"
+        "addq %[t2], %%rdx\n\t"
+        "addq %[lo], %[t3]\n\t"
+        "adcq %[hi], %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "adcq %[z], %[t6]\n\t"
+        "adcq %%rdx, %[t7]\n\t"
+        "adcq $0, %[t3]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[a]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[a]), %[hi]\n\t"
+        "movq %[t6], %[z]\n\t"
+        "sbbq 16(%[a]), %[z]\n\t"
+        "movq %[t7], %%rdx\n\t"
+        "sbbq 24(%[a]), %%rdx\n\t"
+        "testq %[t3], %[t3]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t6]\n\t"
+        "cmovnzq %%rdx, %[t7]\n\t"
+        "movq %[out], %[t0]\n\t"
+        "movq %[t4], 0(%[t0])\n\t"
+        "movq %[t5], 8(%[t0])\n\t"
+        "movq %[t6], 16(%[t0])\n\t"
+        "movq %[t7], 24(%[t0])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [pn] "m"(pn), [np] "m"(np), [out] "m"(pout)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)t6, (void)t7, (void)lo, (void)hi, (void)z,
+        (void)dx;
+}
+
+void mont_mul_near_power(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    const u64 c = 0 - load_limb(&m->n, 0);  // n = 2^256 - c
+    u64 t0, t1, t2, t3, t4, t5, lo, hi, z, dx;
+    const void* pa = a->w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "xorq %[t0], %[t0]\n\t"
+        "xorq %[t1], %[t1]\n\t"
+        "xorq %[t2], %[t2]\n\t"
+        "xorq %[t3], %[t3]\n\t"
+        "xorq %[t4], %[t4]\n\t"
+        "xorq %[t5], %[t5]\n\t"
+        "movq 0(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "adcxq %[z], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t0]\n\t"
+        "sbbq %[hi], %[t1]\n\t"
+        "sbbq $0, %[t2]\n\t"
+        "sbbq $0, %[t3]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t4]\n\t"
+        "adcq $0, %[t5]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t1]\n\t"
+        "adoxq %[hi], %[t2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "adoxq %[z], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t1]\n\t"
+        "sbbq %[hi], %[t2]\n\t"
+        "sbbq $0, %[t3]\n\t"
+        "sbbq $0, %[t4]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t5]\n\t"
+        "adcq $0, %[t0]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t2]\n\t"
+        "adoxq %[hi], %[t3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "adcxq %[z], %[t0]\n\t"
+        "adoxq %[z], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t2]\n\t"
+        "sbbq %[hi], %[t3]\n\t"
+        "sbbq $0, %[t4]\n\t"
+        "sbbq $0, %[t5]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t0]\n\t"
+        "adcq $0, %[t1]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorq %[z], %[z]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t5]\n\t"
+        "adoxq %[hi], %[t0]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t0]\n\t"
+        "adoxq %[hi], %[t1]\n\t"
+        "adcxq %[z], %[t1]\n\t"
+        "adoxq %[z], %[t2]\n\t"
+        "adcxq %[z], %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t3]\n\t"
+        "sbbq %[hi], %[t4]\n\t"
+        "sbbq $0, %[t5]\n\t"
+        "sbbq $0, %[t0]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t1]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[n]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[n]), %[hi]\n\t"
+        "movq %[t0], %[z]\n\t"
+        "sbbq 16(%[n]), %[z]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "sbbq 24(%[n]), %%rdx\n\t"
+        "testq %[t2], %[t2]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t0]\n\t"
+        "cmovnzq %%rdx, %[t1]\n\t"
+        "movq %[out], %[a]\n\t"
+        "movq %[t4], 0(%[a])\n\t"
+        "movq %[t5], 8(%[a])\n\t"
+        "movq %[t0], 16(%[a])\n\t"
+        "movq %[t1], 24(%[a])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [b] "r"(b->w), [n] "r"(m->n.w), [np] "m"(np), [out] "m"(pout), [c] "m"(c)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)lo, (void)hi, (void)z, (void)dx;
+}
+
+void mont_sqr_near_power(const int256* a, int256* out, const mont_modulus* m) noexcept {
+    const u64 np = n_prime64(m, load_limb(&m->n, 0));
+    const u64 c = 0 - load_limb(&m->n, 0);  // n = 2^256 - c
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi, z, dx;
+    const void* pa = a->w;
+    const void* const pn = m->n.w;
+    void* const pout = out->w;
+    __asm__ volatile(
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "movl $0, %k[z]\n\t"
+        "adcq %[z], %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "xorl %k[z], %k[z]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t5]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[z], %[t5]\n\t"
+        "adcxq %[z], %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq %[z], %[t6]\n\t"
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq %[z], %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "addq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "adcq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t6]\n\t"
+        "adcq %[hi], %[t7]\n\t"
+        "movq %[pn], %[a]\n\t"
+        "movq %[t0], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t0]\n\t"
+        "sbbq %[hi], %[t1]\n\t"
+        "sbbq $0, %[t2]\n\t"
+        "sbbq $0, %[t3]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t4]\n\t"
+        "adcq $0, %[t0]\n\t"
+        "movq %[t1], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t1]\n\t"
+        "sbbq %[hi], %[t2]\n\t"
+        "sbbq $0, %[t3]\n\t"
+        "sbbq $0, %[t4]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t5]\n\t"
+        "adcq $0, %[t1]\n\t"
+        "addq %[t0], %[t5]\n\t"
+        "adcq $0, %[t1]\n\t"
+        "movq %[t2], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t2]\n\t"
+        "sbbq %[hi], %[t3]\n\t"
+        "sbbq $0, %[t4]\n\t"
+        "sbbq $0, %[t5]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t6]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "addq %[t1], %[t6]\n\t"
+        "adcq $0, %[t2]\n\t"
+        "movq %[t3], %%rdx\n\t"
+        "imulq %[np], %%rdx\n\t"
+        "mulxq %[c], %[lo], %[hi]\n\t"
+        "subq %[lo], %[t3]\n\t"
+        "sbbq %[hi], %[t4]\n\t"
+        "sbbq $0, %[t5]\n\t"
+        "sbbq $0, %[t6]\n\t"
+        "sbbq $0, %%rdx\n\t"
+        "addq %%rdx, %[t7]\n\t"
+        "adcq $0, %[t3]\n\t"
+        "addq %[t2], %[t7]\n\t"
+        "adcq $0, %[t3]\n\t"
+        "movq %[t4], %[lo]\n\t"
+        "subq 0(%[a]), %[lo]\n\t"
+        "movq %[t5], %[hi]\n\t"
+        "sbbq 8(%[a]), %[hi]\n\t"
+        "movq %[t6], %[z]\n\t"
+        "sbbq 16(%[a]), %[z]\n\t"
+        "movq %[t7], %%rdx\n\t"
+        "sbbq 24(%[a]), %%rdx\n\t"
+        "testq %[t3], %[t3]\n\t"
+        "cmovnzq %[lo], %[t4]\n\t"
+        "cmovnzq %[hi], %[t5]\n\t"
+        "cmovnzq %[z], %[t6]\n\t"
+        "cmovnzq %%rdx, %[t7]\n\t"
+        "movq %[out], %[t0]\n\t"
+        "movq %[t4], 0(%[t0])\n\t"
+        "movq %[t5], 8(%[t0])\n\t"
+        "movq %[t6], 16(%[t0])\n\t"
+        "movq %[t7], 24(%[t0])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), "=&d"(dx), [a] "+&r"(pa)
+        : [pn] "m"(pn), [np] "m"(np), [out] "m"(pout), [c] "m"(c)
+        : "cc", "memory");
+    (void)t0, (void)t1, (void)t2, (void)t3, (void)t4, (void)t5, (void)t6, (void)t7, (void)lo, (void)hi, (void)z,
+        (void)dx;
+}
+
+void mont_mul_adx(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+    switch (shape_of(m)) {
+        case modulus_shape::high_bit: mont_mul_high_bit(out, a, b, m); return;
+        case modulus_shape::near_power: mont_mul_near_power(out, a, b, m); return;
+        case modulus_shape::generic: mont_mul_generic(out, a, b, m); return;
+    }
+}
+
+void mont_sqr_adx(const int256* a, int256* out, const mont_modulus* m) noexcept {
+    switch (shape_of(m)) {
+        case modulus_shape::high_bit: mont_sqr_high_bit(a, out, m); return;
+        case modulus_shape::near_power: mont_sqr_near_power(a, out, m); return;
+        case modulus_shape::generic: mont_sqr_generic(a, out, m); return;
+    }
+}
+#endif
+
+void mont_mul_portable(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+    mont_mul_body(out, a, b, m);
+}
+
+bool detect_adx() noexcept {
+#if SULTRA_X86_ASM
+    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+#else
+    return false;
+#endif
+}
+
+// Chosen once at load; tests switch it to run the portable path too.
+bool use_adx = detect_adx();
+
+}  // namespace
+
+bool mont_fast_path(bool enable) noexcept {
+    const bool before = use_adx;
+    use_adx = enable && detect_adx();
+    return before;
+}
+
+void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
+#if SULTRA_X86_ASM
+    if (use_adx) {
+        mont_mul_adx(out, a, b, m);
+        return;
+    }
+#endif
+    mont_mul_portable(out, a, b, m);
 }
 
 void mont_one(int256* out, const mont_modulus* m) noexcept {
@@ -126,7 +1097,15 @@ void mont_one(int256* out, const mont_modulus* m) noexcept {
     }
 }
 
-void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept { mont_mul(out, a, a, m); }
+void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept {
+#if SULTRA_X86_ASM
+    if (use_adx) {
+        mont_sqr_adx(a, out, m);
+        return;
+    }
+#endif
+    mont_mul(out, a, a, m);
+}
 
 void mont_from(int256* out, const int256* a, const mont_modulus* m) noexcept { mont_mul(out, a, &INT256_ONE, m); }
 

@@ -35,3 +35,9 @@ void window_recode(const int256* k, std::uint8_t digits[256], int w) noexcept;
 // out = base^e * R^(1-e) mod n: for base = x*R it is the representative of
 // x^e. Width-5 sliding window. A zero exponent gives the representative of 1.
 void mont_exp(const int256* base, const int256* e, int256* out, const mont_modulus* m) noexcept;
+
+// Selects the multiplication code: true (the default) uses the BMI2/ADX
+// form where the processor has it, false the portable form. Both give the
+// same words; the switch exists so that tests run each. Returns whether the
+// fast form was in use before. Not thread-safe: tests only.
+bool mont_fast_path(bool enable) noexcept;

@@ -2,6 +2,7 @@
 #include "params.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "int256.h"
@@ -15,6 +16,25 @@ inline constexpr std::uint32_t TAG = GOST_R3410_PARAMS_TAG;
 
 // The arithmetic's loops assume an odd modulus above 2^255.
 bool usable_modulus(const int256* n) noexcept { return (n->w[0] & 1u) != 0 && (n->w[7] >> 31) != 0; }
+
+// The curves whose primality and prime base-point order are known: the
+// numbers exactly as published (an a or b given unreduced does not count).
+bool known_curve(const std::uint8_t* p, const std::uint8_t* q, const std::uint8_t* a, const std::uint8_t* b,
+                 const std::uint8_t* x, const std::uint8_t* y) noexcept {
+    const std::uint8_t* given[6] = {p, q, a, b, x, y};
+    const std::uint8_t* const curves[2][6] = {
+        {GOST_R3410_EXAMPLE_P, GOST_R3410_EXAMPLE_Q, GOST_R3410_EXAMPLE_A, GOST_R3410_EXAMPLE_B,
+         GOST_R3410_EXAMPLE_X, GOST_R3410_EXAMPLE_Y},
+        {GOST_R3410_CRYPTOPRO_A_P, GOST_R3410_CRYPTOPRO_A_Q, GOST_R3410_CRYPTOPRO_A_A, GOST_R3410_CRYPTOPRO_A_B,
+         GOST_R3410_CRYPTOPRO_A_X, GOST_R3410_CRYPTOPRO_A_Y},
+    };
+    for (const auto& curve : curves) {
+        bool same = true;
+        for (int i = 0; i < 6 && same; ++i) same = std::memcmp(given[i], curve[i], 32) == 0;
+        if (same) return true;
+    }
+    return false;
+}
 
 void set_modulus(mont_modulus* m, const int256* n) noexcept {
     m->n = *n;
@@ -74,6 +94,11 @@ sultra_status GOST_R3410_params_set(GOST_R3410_Params* ctx, const std::uint8_t* 
     for (int i = 1; i < 64; ++i) {
         ec_point_add(ctx, &twice, &table[i - 1], false, &table[i]);
         ec_point_normalize(ctx, &table[i], &table[i]);
+    }
+    ctx->comb_ready = 0;
+    if (known_curve(p, q, a, b, x, y)) {
+        ec_comb_build(ctx);
+        ctx->comb_ready = 1;
     }
 
     ctx->flag = 1;

@@ -14,8 +14,21 @@ extern const std::uint8_t GOST_R3410_EXAMPLE_B[32];
 extern const std::uint8_t GOST_R3410_EXAMPLE_X[32];
 extern const std::uint8_t GOST_R3410_EXAMPLE_Y[32];
 
+// RFC 4357's CryptoPro-A curve, the other curve with a precomputed comb.
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_P[32];
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_Q[32];
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_A[32];
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_B[32];
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_X[32];
+extern const std::uint8_t GOST_R3410_CRYPTOPRO_A_Y[32];
+
 // Init shape: sets the curve from six 32-byte big-endian numbers and builds
-// the 64-entry fixed-base table. Refuses (15, context left cleared) a p or q
+// the 64-entry fixed-base table. For the example curve and CryptoPro-A,
+// given exactly as above, it also builds comb_table and sets comb_ready:
+// their p is prime and P has prime order q, which is what makes the comb's
+// k P and the projective x test of verification provably the same as the
+// defined procedure; any other parameters keep comb_ready 0 and the defined
+// paths. Refuses (15, context left cleared) a p or q
 // that is even or below 2^255; nothing else is validated.
 [[nodiscard]] sultra_status GOST_R3410_params_set(GOST_R3410_Params* ctx, const std::uint8_t* p,
                                                   const std::uint8_t* q, const std::uint8_t* a,

@@ -8,13 +8,19 @@
 
 #include "int256.h"
 #include "mont.h"
+#include "sultra_wipe.h"
 
 namespace {
 
+// A value below 2^256 < 2n is congruent to zero exactly when it is 0 or n:
+// the same answer as reducing a copy and testing it.
 bool is_zero_mod(const int256* x, const int256* n) noexcept {
-    int256 r = *x;
-    int256_reduce(&r, n);
-    return int256_is_zero(&r);
+    std::uint32_t zero = 0, equal = 0;
+    for (int i = 0; i < 8; ++i) {
+        zero |= x->w[i];
+        equal |= x->w[i] ^ n->w[i];
+    }
+    return zero == 0 || equal == 0;
 }
 
 void set_infinity(const GOST_R3410_Params* ctx, EC_Point* out) noexcept {
@@ -91,34 +97,40 @@ void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Poi
     int256_sub_mod(&t1, &t3, &out->y, n);  // Y3 = M (S - X3) - T
 }
 
-// 12 products and 4 squarings projective; 8 products and 3 squarings mixed.
-void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Point* p1, bool p1_projective,
-                  EC_Point* out) noexcept {
+namespace {
+
+// The addition on coordinates: z1 null means P1 is affine (Z1 = 1, not
+// read). p0 and the coordinates of P1 must not be out.
+void add_coordinates(const GOST_R3410_Params* ctx, const EC_Point* p0, const int256* x1, const int256* y1,
+                     const int256* z1, EC_Point* out) noexcept {
     const mont_modulus* m = &ctx->p;
     const int256* n = &m->n;
+    const bool p1_projective = z1 != nullptr;
     if (is_zero_mod(&p0->z, n)) {
-        *out = *p1;
-        if (!p1_projective) mont_one(&out->z, m);
+        out->x = *x1;
+        out->y = *y1;
+        if (p1_projective) out->z = *z1;
+        else mont_one(&out->z, m);
         return;
     }
-    if (p1_projective && is_zero_mod(&p1->z, n)) {
+    if (p1_projective && is_zero_mod(z1, n)) {
         *out = *p0;
         return;
     }
     int256 U0, S0, U1, S1, t, t2;
     if (p1_projective) {
-        mont_sqr(&p1->z, &t, m);     // t = Z1^2
-        mont_mul(&U0, &t, &p0->x, m);  // U0 = X0 Z1^2
-        mont_mul(&t2, &t, &p1->z, m);  // t2 = Z1^3
+        mont_sqr(z1, &t, m);            // t = Z1^2
+        mont_mul(&U0, &t, &p0->x, m);   // U0 = X0 Z1^2
+        mont_mul(&t2, &t, z1, m);       // t2 = Z1^3
         mont_mul(&S0, &t2, &p0->y, m);  // S0 = Y0 Z1^3
     } else {
         U0 = p0->x;
         S0 = p0->y;
     }
     mont_sqr(&p0->z, &t, m);
-    mont_mul(&U1, &t, &p1->x, m);   // U1 = X1 Z0^2
+    mont_mul(&U1, &t, x1, m);       // U1 = X1 Z0^2
     mont_mul(&t2, &t, &p0->z, m);
-    mont_mul(&S1, &t2, &p1->y, m);  // S1 = Y1 Z0^3
+    mont_mul(&S1, &t2, y1, m);      // S1 = Y1 Z0^3
     int256 W, R;
     int256_sub_mod(&U0, &U1, &W, n);
     int256_sub_mod(&S0, &S1, &R, n);
@@ -134,7 +146,7 @@ void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Poi
     int256_add_mod(&U0, &U1, &T, n);  // T = U0 + U1
     int256_add_mod(&S0, &S1, &M, n);  // M = S0 + S1
     if (p1_projective) {
-        mont_mul(&t, &p0->z, &p1->z, m);
+        mont_mul(&t, &p0->z, z1, m);
         mont_mul(&out->z, &t, &W, m);  // Z2 = Z0 Z1 W
     } else {
         mont_mul(&out->z, &p0->z, &W, m);  // Z2 = Z0 W
@@ -151,6 +163,19 @@ void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Poi
     mont_mul(&h, &W3, &M, m);            // h = M W^3
     int256_sub_mod(&t, &h, &t2, n);
     mont_mul(&out->y, &t2, &ctx->half, m);  // Y2 = (V R - M W^3) / 2
+}
+
+}  // namespace
+
+// 12 products and 4 squarings projective; 8 products and 3 squarings mixed.
+void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Point* p1, bool p1_projective,
+                  EC_Point* out) noexcept {
+    add_coordinates(ctx, p0, &p1->x, &p1->y, p1_projective ? &p1->z : nullptr, out);
+}
+
+void ec_point_add_affine(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Affine* p1,
+                         EC_Point* out) noexcept {
+    add_coordinates(ctx, p0, &p1->x, &p1->y, nullptr, out);
 }
 
 void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Point* point) noexcept {
@@ -209,4 +234,139 @@ void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1,
         return;
     }
     *out = *acc;
+}
+
+void ec_comb_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]) noexcept {
+    // Windows of 7 bits from the bottom; a window above 64 becomes v - 128
+    // and lends 1 to the next. The top window holds only bits 252 to 255,
+    // so it is at most 16 and lends nothing: the digits sum to k exactly.
+    unsigned carry = 0;
+    for (int j = 0; j < GOST_R3410_COMB_WINDOWS; ++j) {
+        const int bit = GOST_R3410_COMB_BITS * j;
+        const int word = bit >> 5, shift = bit & 31;
+        std::uint64_t pair = k->w[word];
+        if (word + 1 < 8) pair |= static_cast<std::uint64_t>(k->w[word + 1]) << 32;
+        const unsigned v = static_cast<unsigned>((pair >> shift) & 0x7Fu) + carry;
+        carry = v > 64 ? 1u : 0u;
+        digits[j] = static_cast<std::int8_t>(static_cast<int>(v) - static_cast<int>(carry << 7));
+    }
+}
+
+void ec_comb_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept {
+    std::int8_t digits[GOST_R3410_COMB_WINDOWS];
+    ec_comb_recode(k, digits);
+    EC_Point work[2];
+    EC_Affine neg;
+    int next = 0;
+    bool empty = true;
+    for (int j = 0; j < GOST_R3410_COMB_WINDOWS; ++j) {
+        const int d = digits[j];
+        if (d == 0) continue;
+        const EC_Affine* entry = &ctx->comb_table[j][(d < 0 ? -d : d) - 1];
+        if (d < 0) {  // -(x, y) = (x, -y)
+            neg.x = entry->x;
+            int256_sub_mod(&INT256_ZERO, &entry->y, &neg.y, &ctx->p.n);
+            entry = &neg;
+        }
+        if (empty) {
+            work[next].x = entry->x;
+            work[next].y = entry->y;
+            mont_one(&work[next].z, &ctx->p);
+            empty = false;
+            continue;
+        }
+        ec_point_add_affine(ctx, &work[next], entry, &work[next ^ 1]);
+        next ^= 1;
+    }
+    if (empty) set_infinity(ctx, &work[next]);
+    *out = work[next];
+    sultra_wipe_object(digits);
+    sultra_wipe_object(neg);
+    sultra_wipe_object(work[next ^ 1]);
+}
+
+namespace {
+
+// Jacobian points of one window in, affine points out, with one inversion
+// for the whole batch (Montgomery's trick): prefix products c_i = Z_0..Z_i,
+// one inverse of the last, then back down peeling one Z at a time. Every
+// Z must be nonzero modulo p; the caller guarantees it.
+void normalize_batch(const GOST_R3410_Params* ctx, EC_Affine* out, const EC_Point* in, int count) noexcept {
+    const mont_modulus* m = &ctx->p;
+    int256 prefix[GOST_R3410_COMB_ENTRIES];
+    prefix[0] = in[0].z;
+    for (int i = 1; i < count; ++i) mont_mul(&prefix[i], &prefix[i - 1], &in[i].z, m);
+    int256 inv, t;
+    mont_exp(&prefix[count - 1], &ctx->p_minus_2, &inv, m);  // 1 / (Z_0 ... Z_last)
+    for (int i = count - 1; i >= 0; --i) {
+        int256 zi;  // 1 / Z_i
+        if (i > 0) {
+            mont_mul(&zi, &inv, &prefix[i - 1], m);
+            mont_mul(&t, &inv, &in[i].z, m);
+            inv = t;
+        } else {
+            zi = inv;
+        }
+        int256 zi2, zi3;
+        mont_sqr(&zi, &zi2, m);
+        mont_mul(&zi3, &zi2, &zi, m);
+        mont_mul(&out[i].x, &in[i].x, &zi2, m);
+        mont_mul(&out[i].y, &in[i].y, &zi3, m);
+    }
+}
+
+}  // namespace
+
+void ec_comb_build(GOST_R3410_Params* ctx) noexcept {
+    // Window j from its base B = 2^(7j) P (affine): B, 2B, then B added 62
+    // times, and 2 (64 B) = 128 B, the next base; one batch inversion per
+    // window normalises all of them.
+    EC_Point jac[GOST_R3410_COMB_ENTRIES];
+    EC_Affine affine[GOST_R3410_COMB_ENTRIES];
+    EC_Affine base = {ctx->base_table[0].x, ctx->base_table[0].y};
+    for (int j = 0; j < GOST_R3410_COMB_WINDOWS; ++j) {
+        EC_Affine* row = ctx->comb_table[j];
+        EC_Point b;
+        b.x = base.x;
+        b.y = base.y;
+        mont_one(&b.z, &ctx->p);
+        ec_point_double(ctx, &b, &jac[0]);  // 2B
+        for (int d = 1; d < GOST_R3410_COMB_ENTRIES - 1; ++d) ec_point_add_affine(ctx, &jac[d - 1], &base, &jac[d]);
+        ec_point_double(ctx, &jac[GOST_R3410_COMB_ENTRIES - 2], &jac[GOST_R3410_COMB_ENTRIES - 1]);  // 128B
+        normalize_batch(ctx, affine, jac, GOST_R3410_COMB_ENTRIES);
+        row[0] = base;
+        for (int d = 1; d < GOST_R3410_COMB_ENTRIES; ++d) row[d] = affine[d - 1];
+        base = affine[GOST_R3410_COMB_ENTRIES - 1];
+    }
+}
+
+bool ec_point_x_mod_q_is(const GOST_R3410_Params* ctx, const EC_Point* point, const int256* r) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* n = &m->n;
+    // ec_point_x gives 0 for Z = 0 (the inverse of zero is zero): never r.
+    if (is_zero_mod(&point->z, n)) return false;
+    int256 x = point->x, z2;
+    int256_reduce(&x, n);
+    mont_sqr(&point->z, &z2, m);
+    // x(V) is below p, so x(V) mod q = r exactly when x(V) is r or r + q,
+    // of those the ones below p; and x(V) = c exactly when X = c Z^2.
+    int256 c = *r;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            std::uint64_t carry = 0;
+            for (int i = 0; i < 8; ++i) {
+                const std::uint64_t s = static_cast<std::uint64_t>(c.w[i]) + ctx->q.n.w[i] + carry;
+                c.w[i] = static_cast<std::uint32_t>(s);
+                carry = s >> 32;
+            }
+            if (carry != 0) return false;
+        }
+        if (int256_compare(&c, n) >= 0) return false;
+        int256 cm, lhs;
+        mont_mul(&cm, &c, &m->r2, m);
+        mont_mul(&lhs, &cm, &z2, m);
+        int256_reduce(&lhs, n);
+        if (int256_compare(&lhs, &x) == 0) return true;
+    }
+    return false;
 }

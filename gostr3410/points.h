@@ -24,6 +24,11 @@ void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Poi
 void ec_point_add(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Point* p1, bool p1_projective,
                   EC_Point* out) noexcept;
 
+// out = p0 + p1 with p1 affine: the mixed addition of ec_point_add with the
+// flag clear. out must differ from p0.
+void ec_point_add_affine(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Affine* p1,
+                         EC_Point* out) noexcept;
+
 // out = the same point in affine form; out may be point. Infinity gives
 // (0, 0) with Z = 1.
 void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Point* point) noexcept;
@@ -37,3 +42,24 @@ void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point
 // with nothing to add it is the point at infinity.
 void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1, const int256* k1,
                    const EC_Point* table2, int w2, const int256* k2, EC_Point* out) noexcept;
+
+// Signed digits of k for the comb: k = sum of digits[j] 2^(7j), each digit
+// in -63..64. Any k below 2^256.
+void ec_comb_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]) noexcept;
+
+// out = k P from the comb of a context whose comb_ready is 1: one mixed
+// addition per nonzero digit, no doubling. The same group element as the
+// sliding-window k P over base_table (so the same affine point and x), but
+// other projective coordinates; for values that are not stored. out is not
+// normalised; k = 0 gives the point at infinity.
+void ec_comb_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept;
+
+// Fills comb_table from base_table[0]. Every multiple d 2^(7j) P it forms
+// must be finite, which holds when P has a prime order above 2^7 * 64; the
+// parameter set decides when to call it.
+void ec_comb_build(GOST_R3410_Params* ctx) noexcept;
+
+// Whether x(point) mod q equals r, for 1 <= r < q and a prime p, without
+// the inversion of ec_point_x: the same answer as comparing r with
+// ec_point_x reduced modulo q. A point at infinity never matches.
+[[nodiscard]] bool ec_point_x_mod_q_is(const GOST_R3410_Params* ctx, const EC_Point* point, const int256* r) noexcept;

@@ -38,7 +38,10 @@ bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256
     // k = 0 gives the point at infinity, hence r = 0: another nonce.
     if (int256_is_zero(&l->k)) return false;
 
-    ec_scalar_mul(params, params->base_table, 7, &l->k, nullptr, 0, nullptr, &l->v);
+    // Only r and s leave: the comb's other projective form of the same k P
+    // gives the same x.
+    if (params->comb_ready != 0) ec_comb_mul(params, &l->k, &l->v);
+    else ec_scalar_mul(params, params->base_table, 7, &l->k, nullptr, 0, nullptr, &l->v);
     ec_point_x(params, r, &l->v);
     int256_reduce(r, &q->n);
     if (int256_is_zero(r)) return false;
@@ -131,6 +134,10 @@ sultra_status GOST_R3410_verify(const GOST_R3410* ctx, const std::uint8_t* diges
 
     EC_Point point;
     ec_scalar_mul(params, params->base_table, 7, &z1, ctx->public_table, 5, &z2, &point);
+    // comb_ready marks a curve whose p is known prime: the projective test
+    // gives the answer of the inversion without one.
+    if (params->comb_ready != 0)
+        return ec_point_x_mod_q_is(params, &point, &r) ? STATUS_OK : STATUS_SIGNATURE_MISMATCH;
     int256 x;
     ec_point_x(params, &x, &point);
     int256_reduce(&x, &q->n);

@@ -82,6 +82,13 @@ struct GOST_R3411 {
     std::int32_t filled;               // bytes in block, 0..32
 };
 
+// Fixed-base comb of a GOST_R3410_Params context: window j of 7 bits holds
+// d * 2^(7 j) * P for d = 1..64, so that a signed-digit scalar costs one
+// mixed addition per window and no doubling.
+inline constexpr int GOST_R3410_COMB_BITS = 7;
+inline constexpr int GOST_R3410_COMB_WINDOWS = 37;  // ceil(256 / 7)
+inline constexpr int GOST_R3410_COMB_ENTRIES = 64;
+
 struct GOST_R3410_Params {
     std::uint32_t tag;
     std::uint32_t flag;
@@ -93,6 +100,8 @@ struct GOST_R3410_Params {
     int256 p_minus_2;
     std::uint32_t a_is_minus_3;
     EC_Point base_table[64];           // (2i + 1) * P, affine
+    std::uint32_t comb_ready;          // 1: comb_table holds this curve's multiples
+    EC_Affine comb_table[GOST_R3410_COMB_WINDOWS][GOST_R3410_COMB_ENTRIES];  // [j][d - 1] = d 2^(7j) P
 };
 
 // State bits of a GOST_R3410 context (its second word).
@@ -158,7 +167,9 @@ static_assert(offsetof(GOST_R3410_Params, half) == 208);
 static_assert(offsetof(GOST_R3410_Params, p_minus_2) == 240);
 static_assert(offsetof(GOST_R3410_Params, a_is_minus_3) == 272);
 static_assert(offsetof(GOST_R3410_Params, base_table) == 276);
-static_assert(sizeof(GOST_R3410_Params) == 6420);
+static_assert(offsetof(GOST_R3410_Params, comb_ready) == 6420);
+static_assert(offsetof(GOST_R3410_Params, comb_table) == 6424);
+static_assert(sizeof(GOST_R3410_Params) == 157976);
 
 static_assert(offsetof(GOST_R3410, random) == 8);
 static_assert(offsetof(GOST_R3410, params) == 16);

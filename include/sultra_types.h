@@ -44,3 +44,11 @@ struct EC_Point {
     int256 z;
 };
 static_assert(sizeof(EC_Point) == 96);
+
+// Affine point (X, Y), each the Montgomery representative modulo p; Z is
+// implicitly the representative of 1.
+struct EC_Affine {
+    int256 x;
+    int256 y;
+};
+static_assert(sizeof(EC_Affine) == 64);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "bignum_reference.h"
 #include "int256.h"
@@ -124,6 +125,33 @@ TEST(Int256, RandomAddSubAgreeWithReference) {
         int256_reduce(&diff, &n);
         ASSERT_EQ(to_hex(sum), to_hex(ref::add_mod(a, b, n))) << to_hex(a) << " " << to_hex(b);
         ASSERT_EQ(to_hex(diff), to_hex(ref::sub_mod(a, b, n))) << to_hex(a) << " " << to_hex(b);
+    }
+}
+
+// The 64-bit limb code against the eight-word definition, word for word:
+// random operands, operands near 2^256 and near n (where the number of
+// subtractions or additions changes), on both example moduli and
+// CryptoPro-A's p, whose lazy residues have little room above n.
+TEST(Int256, LazyResultsAreTheWordsOfTheEightWordDefinition) {
+    const unsigned seed = 77;
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    const int256 PA = from_hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD97");
+    for (const int256& n : {P, Q, PA}) {
+        std::vector<int256> v = {INT256_ZERO, INT256_ONE, n, minus(n, INT256_ONE), MAX, minus(MAX, n),
+                                 minus(INT256_ZERO, n)};
+        for (int i = 0; i < 60; ++i) v.push_back(ref::random_int256(rng));
+        for (const auto& a : v) {
+            for (const auto& b : v) {
+                int256 sum, diff, red = a;
+                int256_add_mod(&a, &b, &sum, &n);
+                int256_sub_mod(&a, &b, &diff, &n);
+                int256_reduce(&red, &n);
+                ASSERT_EQ(to_hex(sum), to_hex(ref::lazy_add_mod32(a, b, n))) << to_hex(a) << " + " << to_hex(b);
+                ASSERT_EQ(to_hex(diff), to_hex(ref::lazy_sub_mod32(a, b, n))) << to_hex(a) << " - " << to_hex(b);
+                ASSERT_EQ(to_hex(red), to_hex(ref::mod(a, n))) << to_hex(a);
+            }
+        }
     }
 }
 

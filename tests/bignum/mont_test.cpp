@@ -110,14 +110,35 @@ std::vector<int256> mul_inputs(const int256& n, std::mt19937_64& rng) {
     return v;
 }
 
+// Both multiplication and squaring codes (BMI2/ADX where the processor has
+// it, and the portable one) against the 32-bit loop.
 TEST(Mont, MulGivesTheWordsOfThe32BitLoop) {
     const unsigned seed = 1234;
     SCOPED_TRACE(seed);
     std::mt19937_64 rng(seed);
-    for (const char* n_hex : {P_HEX, Q_HEX, PA_HEX}) {
+    struct Restore {
+        bool before = mont_fast_path(true);
+        ~Restore() { mont_fast_path(before); }
+    } restore;
+    // Beside the curves' moduli, the ends of the two shapes with a short
+    // reduction (2^255 + c and 2^256 - c, c < 2^64) and their neighbours.
+    const char* const moduli[] = {P_HEX, Q_HEX, PA_HEX,
+                                  "8000000000000000000000000000000000000000000000000000000000000001",
+                                  "800000000000000000000000000000000000000000000000FFFFFFFFFFFFFFFF",
+                                  "8000000000000000000000000000000000000000000000010000000000000001",
+                                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+                                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0000000000000001",
+                                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFF"};
+    for (const bool fast : {true, false})
+    for (const char* n_hex : moduli) {
+        SCOPED_TRACE(fast ? "fast path" : "portable path");
+        mont_fast_path(fast);
         const mont_modulus m = make_modulus(n_hex);
         const auto inputs = mul_inputs(m.n, rng);
         for (const auto& a : inputs) {
+            int256 sq;
+            mont_sqr(&a, &sq, &m);  // the dedicated squaring gives the product's words
+            ASSERT_EQ(to_hex(sq), to_hex(ref::cios32(a, a, m.n, m.n_prime))) << n_hex << "\n a " << to_hex(a);
             for (const auto& b : inputs) {
                 int256 out;
                 mont_mul(&out, &a, &b, &m);

@@ -121,6 +121,37 @@ inline int256 sub_mod(const int256& a, const int256& b, const int256& n) {
     return out;
 }
 
+// The lazy add and subtract word for word as defined on eight 32-bit
+// words: on a carry (borrow) out of w7, subtract (add) n until one borrows
+// (carries). The fast code must give exactly these words.
+inline int256 lazy_add_mod32(const int256& a, const int256& b, const int256& n) {
+    int256 out{};
+    u64 carry = 0;
+    for (int i = 0; i < 8; ++i) {
+        const u64 s = u64{a.w[i]} + b.w[i] + carry;
+        out.w[i] = static_cast<u32>(s);
+        carry = s >> 32;
+    }
+    if (carry != 0)
+        while (sub(out, n) == 0) {
+        }
+    return out;
+}
+
+inline int256 lazy_sub_mod32(const int256& a, const int256& b, const int256& n) {
+    int256 out = a;
+    if (sub(out, b) == 0) return out;
+    for (;;) {
+        u64 c = 0;
+        for (int i = 0; i < 8; ++i) {
+            const u64 s = u64{out.w[i]} + n.w[i] + c;
+            out.w[i] = static_cast<u32>(s);
+            c = s >> 32;
+        }
+        if (c != 0) return out;
+    }
+}
+
 inline int256 pow_mod(const int256& x, const int256& e, const int256& n) {
     int256 r{};
     r.w[0] = 1;

@@ -20,7 +20,7 @@ class FrameTest {
         new Kind("GOST_28147_MAC", SultraC::sultra_GOST_28147_MAC, 112),
         new Kind("GOST_R3411", SultraC::sultra_GOST_R3411, 160),
         new Kind("EC_Point", SultraC::sultra_EC_Point, 96),
-        new Kind("GOST_R3410_Params", SultraC::sultra_GOST_R3410_Params, 6420),
+        new Kind("GOST_R3410_Params", SultraC::sultra_GOST_R3410_Params, 157976),
         new Kind("GOST_R3410", SultraC::sultra_GOST_R3410, 1624),
     };
 
