@@ -231,9 +231,14 @@ void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1,
     }
     if (acc == nullptr) {
         set_infinity(ctx, out);  // every scalar zero, or no table
-        return;
+    } else {
+        *out = *acc;
     }
-    *out = *acc;
+    // The digits spell out the scalar (a private key or a nonce), and the
+    // intermediate points leak its bits: wipe both.
+    sultra_wipe_object(digits1);
+    sultra_wipe_object(digits2);
+    sultra_wipe_object(work);
 }
 
 void ec_comb_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]) noexcept {
