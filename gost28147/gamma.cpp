@@ -6,6 +6,7 @@
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
+#include "vector.h"
 
 sultra_status GOST_28147_gamma_clear(GOST_28147_Gamma* ctx) noexcept {
     const sultra_status status = sultra_clear_check(ctx, GOST_28147_GAMMA_TAG);
@@ -66,6 +67,28 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
         xor_bytes(out, in, ctx->gamma + ctx->position, n);
         ctx->position += n;
         done = n;
+    }
+
+    // Long runs of whole blocks on the vector path: a batch of counters
+    // stepped ahead, encrypted in place into gamma blocks, XORed on.
+    GOST_28147_Vector_Boxes boxes;
+    if (length - done >= static_cast<std::int32_t>(8 * GOST_28147_VECTOR_BATCH) &&
+        GOST_28147_vector_begin(t, length, &boxes)) {
+        std::uint32_t batch[2 * GOST_28147_VECTOR_BATCH];
+        auto* bytes = reinterpret_cast<std::uint8_t*>(batch);
+        constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
+        for (; length - done >= batch_bytes; done += batch_bytes) {
+            for (std::size_t k = 0; k < GOST_28147_VECTOR_BATCH; ++k) {
+                GOST_28147_gamma_step(ctx->counter);
+                GOST_28147_store_le32(bytes + 8 * k, ctx->counter[0]);
+                GOST_28147_store_le32(bytes + 8 * k + 4, ctx->counter[1]);
+            }
+            GOST_28147_vector_encrypt(&boxes, ctx->key_a, ctx->key_b, bytes, bytes, 1);
+            xor_bytes(out + done, in + done, bytes, batch_bytes);
+        }
+        std::memcpy(ctx->gamma, bytes + batch_bytes - 8, 8);
+        ctx->position = 8;
+        sultra_wipe(batch, sizeof batch);
     }
 
     // Whole blocks: counters stepped ahead, several blocks encrypted at once.
