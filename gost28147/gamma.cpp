@@ -70,25 +70,33 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
     }
 
     // Long runs of whole blocks on the vector path: a batch of counters
-    // stepped ahead, encrypted in place into gamma blocks, XORed on.
+    // stepped ahead, encrypted in place into gamma blocks and XORed on.
     GOST_28147_Vector_Boxes boxes;
-    if (length - done >= static_cast<std::int32_t>(8 * GOST_28147_VECTOR_BATCH) &&
-        GOST_28147_vector_begin(t, length, &boxes)) {
-        std::uint32_t batch[2 * GOST_28147_VECTOR_BATCH];
-        auto* bytes = reinterpret_cast<std::uint8_t*>(batch);
-        constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
-        for (; length - done >= batch_bytes; done += batch_bytes) {
-            for (std::size_t k = 0; k < GOST_28147_VECTOR_BATCH; ++k) {
-                GOST_28147_gamma_step(ctx->counter);
-                GOST_28147_store_le32(bytes + 8 * k, ctx->counter[0]);
-                GOST_28147_store_le32(bytes + 8 * k + 4, ctx->counter[1]);
+    constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
+    if (length - done >= batch_bytes && GOST_28147_vector_begin(t, length, &boxes)) {
+        // Words in memory order are the blocks' little-endian bytes (x86).
+        std::uint32_t chunk[2 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
+        auto* bytes = reinterpret_cast<std::uint8_t*>(chunk);
+        std::size_t batches = 0;
+        while (length - done >= batch_bytes) {
+            batches = static_cast<std::size_t>((length - done) / batch_bytes);
+            if (batches > GOST_28147_VECTOR_CHUNK) batches = GOST_28147_VECTOR_CHUNK;
+            // The counter is stepped in a local: stores through the byte
+            // buffer could alias the context and would force reloads.
+            std::uint32_t counter[2] = {ctx->counter[0], ctx->counter[1]};
+            for (std::size_t k = 0; k < batches * GOST_28147_VECTOR_BATCH; ++k) {
+                GOST_28147_gamma_step(counter);
+                chunk[2 * k] = counter[0];
+                chunk[2 * k + 1] = counter[1];
             }
-            GOST_28147_vector_encrypt(&boxes, ctx->key_a, ctx->key_b, bytes, bytes, 1);
-            xor_bytes(out + done, in + done, bytes, batch_bytes);
+            ctx->counter[0] = counter[0];
+            ctx->counter[1] = counter[1];
+            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, bytes, in + done, out + done, batches);
+            done += static_cast<std::int32_t>(batches) * batch_bytes;
         }
-        std::memcpy(ctx->gamma, bytes + batch_bytes - 8, 8);
+        std::memcpy(ctx->gamma, bytes + batches * batch_bytes - 8, 8);
         ctx->position = 8;
-        sultra_wipe(batch, sizeof batch);
+        sultra_wipe(chunk, sizeof chunk);
     }
 
     // Whole blocks: counters stepped ahead, several blocks encrypted at once.

@@ -87,20 +87,25 @@ void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8
     constexpr auto batch_blocks = static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH);
     GOST_28147_Vector_Boxes boxes;
     if (blocks >= batch_blocks && GOST_28147_vector_begin(t, 8 * blocks, &boxes)) {
-        std::uint8_t batch[8 * GOST_28147_VECTOR_BATCH];
-        for (; blocks - done >= batch_blocks; done += batch_blocks) {
+        std::uint8_t chunk[8 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
+        while (blocks - done >= batch_blocks) {
+            std::int32_t batches = (blocks - done) / batch_blocks;
+            if (batches > static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK))
+                batches = static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK);
+            const std::int32_t n = batches * batch_blocks;
             const std::uint8_t* src = in + 8 * done;
             std::uint8_t* dst = out + 8 * done;
-            store_block(batch, fb);
-            std::memcpy(batch + 8, src, 8 * (GOST_28147_VECTOR_BATCH - 1));
-            load_block(fb, src + 8 * (batch_blocks - 1));
-            GOST_28147_vector_encrypt(&boxes, ctx->key_a, ctx->key_b, batch, batch, 1);
-            std::memcpy(ctx->gamma, batch + 8 * (batch_blocks - 1), 8);
-            // Each byte is read before the byte at its index is written; an
-            // output just before the input overwrites only bytes already read.
-            for (std::int32_t i = 0; i < 8 * batch_blocks; ++i) dst[i] = static_cast<std::uint8_t>(src[i] ^ batch[i]);
+            store_block(chunk, fb);
+            std::memcpy(chunk + 8, src, static_cast<std::size_t>(8 * (n - 1)));
+            load_block(fb, src + 8 * (n - 1));
+            // Each input group is read before the output group at its index
+            // is written; an output just before the input overwrites only
+            // bytes already read or copied.
+            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, chunk, src, dst, static_cast<std::size_t>(batches));
+            std::memcpy(ctx->gamma, chunk + 8 * (n - 1), 8);
+            done += n;
         }
-        sultra_wipe(batch, sizeof batch);
+        sultra_wipe(chunk, sizeof chunk);
     }
 
     std::uint32_t lanes[2 * GOST_28147_LANES];

@@ -90,3 +90,9 @@ void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::
                                std::size_t batches) noexcept {
     if (boxes->kind == GOST_28147_Vector_Kind::avx2) GOST_28147_avx2_decrypt(boxes, key_a, key_b, in, out, batches);
 }
+
+void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                             const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t batches) noexcept {
+    if (boxes->kind == GOST_28147_Vector_Kind::avx2) GOST_28147_avx2_gamma(boxes, key_a, key_b, blocks, in, out, batches);
+}

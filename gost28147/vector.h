@@ -14,11 +14,16 @@
 #include <cstdint>
 
 // Blocks per batch of the vector transforms; calls hand them multiples.
-inline constexpr std::size_t GOST_28147_VECTOR_BATCH = 32;
+inline constexpr std::size_t GOST_28147_VECTOR_BATCH = 40;
+
+// Batches the gamma modes prepare at once on the stack (2560 bytes), so
+// the per-call set-up of the vector transforms is paid once per chunk.
+inline constexpr std::size_t GOST_28147_VECTOR_CHUNK = 8;
 
 // Calls shorter than this many bytes stay on the table path: recovering and
-// checking the boxes costs about as much as a few hundred bytes of data.
-inline constexpr std::int32_t GOST_28147_VECTOR_MIN_BYTES = 2048;
+// checking the boxes costs about 0.3 us, the table path's time for 100
+// bytes; from two batches on the vector path is ahead (measured on ECB).
+inline constexpr std::int32_t GOST_28147_VECTOR_MIN_BYTES = 640;
 
 enum class GOST_28147_Vector_Kind : int { none, avx2 };
 
@@ -44,15 +49,33 @@ struct GOST_28147_Vector_Boxes {
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept;
+void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t batches) noexcept;
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept;
+void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t batches) noexcept;
+
+// Encrypts `blocks` in place as GOST_28147_vector_encrypt does and writes
+// out = in XOR the encrypted blocks, batch by batch (out == in works).
+void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                             const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t batches) noexcept;
 
 // The AVX2 implementation (its own translation unit, the only code built
 // for AVX2; called only after the run-time check).
 void GOST_28147_avx2_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept;
+void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t batches) noexcept;
 void GOST_28147_avx2_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept;
+void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t batches) noexcept;

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Groups of eight blocks per batch; four chains in flight hide the latency
-// of one round.
+// Groups of eight blocks per batch: five chains in flight hide the latency
+// of one round (measured: two are latency-bound, six or eight spill too much).
 constexpr int GROUPS = static_cast<int>(GOST_28147_VECTOR_BATCH / 8);
 
 struct Substitution {
@@ -54,9 +54,12 @@ enum class Cycle { encrypt, decrypt };
 
 // The scheme of the single block (halves alternate instead of swapping; the
 // unswapped last round leaves N1 in r), on GROUPS groups of eight blocks.
-template <Cycle C>
+// With `data`, each batch's results also go XORed onto it: data_out = data
+// XOR the results (the gamma modes).
+template <Cycle C, bool Xor>
 void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
-               const std::uint8_t* in, std::uint8_t* out, std::size_t batches) noexcept {
+               const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
+               std::uint8_t* data_out) noexcept {
     Substitution s;
     for (int j = 0; j < 4; ++j) {
         s.lo[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(boxes->lo[j]));
@@ -86,9 +89,9 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
             r[g] = _mm256_castps_si256(_mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1)));
         }
         const auto pair = [&](int i, int j) __attribute__((always_inline)) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int g = 0; g < GROUPS; ++g) r[g] = vector_round(s, l[g], ka[i], kb[i], r[g]);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int g = 0; g < GROUPS; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
         };
         const auto forward = [&]() __attribute__((always_inline)) {
@@ -115,8 +118,17 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
             backward();
         }
         for (int g = 0; g < GROUPS; ++g) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64 * g), _mm256_unpacklo_epi32(r[g], l[g]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64 * g + 32), _mm256_unpackhi_epi32(r[g], l[g]));
+            const __m256i lo = _mm256_unpacklo_epi32(r[g], l[g]);
+            const __m256i hi = _mm256_unpackhi_epi32(r[g], l[g]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64 * g), lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64 * g + 32), hi);
+            if constexpr (Xor) {
+                const std::size_t at = 8 * GOST_28147_VECTOR_BATCH * batch + 64 * static_cast<std::size_t>(g);
+                const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+                const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data_out + at), _mm256_xor_si256(d0, lo));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(data_out + at + 32), _mm256_xor_si256(d1, hi));
+            }
         }
     }
     sultra_wipe(ka, sizeof ka);
@@ -131,13 +143,19 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 void GOST_28147_avx2_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept {
-    transform<Cycle::encrypt>(boxes, key_a, key_b, in, out, batches);
+    transform<Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
 }
 
 void GOST_28147_avx2_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept {
-    transform<Cycle::decrypt>(boxes, key_a, key_b, in, out, batches);
+    transform<Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+}
+
+void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t batches) noexcept {
+    transform<Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
 }
 
 #pragma GCC pop_options
