@@ -6,6 +6,7 @@
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
+#include "vector.h"
 
 namespace {
 
@@ -56,8 +57,18 @@ sultra_status ecb_crypt(GOST_28147_ECB* ctx, const std::uint8_t* in, std::uint8_
 
     const std::uint32_t* t = ctx->params->tables;
     std::int32_t done = 0;
-    if (!output_ahead_of_input(in, out, length))
+    if (!output_ahead_of_input(in, out, length)) {
+        GOST_28147_Vector_Boxes boxes;
+        if (GOST_28147_vector_begin(t, length, &boxes)) {
+            const std::size_t batches = static_cast<std::size_t>(length) / (8 * GOST_28147_VECTOR_BATCH);
+            if constexpr (D == direction::encrypt)
+                GOST_28147_vector_encrypt(&boxes, ctx->key_a, ctx->key_b, in, out, batches);
+            else
+                GOST_28147_vector_decrypt(&boxes, ctx->key_a, ctx->key_b, in, out, batches);
+            done = static_cast<std::int32_t>(batches * 8 * GOST_28147_VECTOR_BATCH);
+        }
         for (; length - done >= 8 * GOST_28147_LANES; done += 8 * GOST_28147_LANES) crypt_lanes<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
+    }
     for (; done < length; done += 8) crypt_one<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
 
     GOST_28147_key_refresh(ctx->random, ctx->key_a, ctx->key_b);

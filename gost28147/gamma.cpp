@@ -6,6 +6,7 @@
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
+#include "vector.h"
 
 sultra_status GOST_28147_gamma_clear(GOST_28147_Gamma* ctx) noexcept {
     const sultra_status status = sultra_clear_check(ctx, GOST_28147_GAMMA_TAG);
@@ -66,6 +67,36 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
         xor_bytes(out, in, ctx->gamma + ctx->position, n);
         ctx->position += n;
         done = n;
+    }
+
+    // Long runs of whole blocks on the vector path: a batch of counters
+    // stepped ahead, encrypted in place into gamma blocks and XORed on.
+    GOST_28147_Vector_Boxes boxes;
+    constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
+    if (length - done >= batch_bytes && GOST_28147_vector_begin(t, length, &boxes)) {
+        // Words in memory order are the blocks' little-endian bytes (x86).
+        std::uint32_t chunk[2 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
+        auto* bytes = reinterpret_cast<std::uint8_t*>(chunk);
+        std::size_t batches = 0;
+        while (length - done >= batch_bytes) {
+            batches = static_cast<std::size_t>((length - done) / batch_bytes);
+            if (batches > GOST_28147_VECTOR_CHUNK) batches = GOST_28147_VECTOR_CHUNK;
+            // The counter is stepped in a local: stores through the byte
+            // buffer could alias the context and would force reloads.
+            std::uint32_t counter[2] = {ctx->counter[0], ctx->counter[1]};
+            for (std::size_t k = 0; k < batches * GOST_28147_VECTOR_BATCH; ++k) {
+                GOST_28147_gamma_step(counter);
+                chunk[2 * k] = counter[0];
+                chunk[2 * k + 1] = counter[1];
+            }
+            ctx->counter[0] = counter[0];
+            ctx->counter[1] = counter[1];
+            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, bytes, in + done, out + done, batches);
+            done += static_cast<std::int32_t>(batches) * batch_bytes;
+        }
+        std::memcpy(ctx->gamma, bytes + batches * batch_bytes - 8, 8);
+        ctx->position = 8;
+        sultra_wipe(chunk, sizeof chunk);
     }
 
     // Whole blocks: counters stepped ahead, several blocks encrypted at once.

@@ -7,6 +7,7 @@
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
+#include "vector.h"
 
 sultra_status GOST_28147_gamma_fb_clear(GOST_28147_Gamma_FB* ctx) noexcept {
     const sultra_status status = sultra_clear_check(ctx, GOST_28147_GAMMA_FB_TAG);
@@ -78,9 +79,38 @@ void encrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8
 void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8_t* out, std::int32_t blocks,
                     std::uint32_t* fb) noexcept {
     const std::uint32_t* t = ctx->params->tables;
+    std::int32_t done = 0;
+
+    // Long runs on the vector path: the gamma inputs of a batch (the
+    // feedback block, then every ciphertext block but the batch's last) and
+    // the next feedback block are copied out before any output is written.
+    constexpr auto batch_blocks = static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH);
+    GOST_28147_Vector_Boxes boxes;
+    if (blocks >= batch_blocks && GOST_28147_vector_begin(t, 8 * blocks, &boxes)) {
+        std::uint8_t chunk[8 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
+        while (blocks - done >= batch_blocks) {
+            std::int32_t batches = (blocks - done) / batch_blocks;
+            if (batches > static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK))
+                batches = static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK);
+            const std::int32_t n = batches * batch_blocks;
+            const std::uint8_t* src = in + 8 * done;
+            std::uint8_t* dst = out + 8 * done;
+            store_block(chunk, fb);
+            std::memcpy(chunk + 8, src, static_cast<std::size_t>(8 * (n - 1)));
+            load_block(fb, src + 8 * (n - 1));
+            // Each input group is read before the output group at its index
+            // is written; an output just before the input overwrites only
+            // bytes already read or copied.
+            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, chunk, src, dst, static_cast<std::size_t>(batches));
+            std::memcpy(ctx->gamma, chunk + 8 * (n - 1), 8);
+            done += n;
+        }
+        sultra_wipe(chunk, sizeof chunk);
+    }
+
     std::uint32_t lanes[2 * GOST_28147_LANES];
     std::uint32_t cipher[2 * GOST_28147_LANES];
-    for (std::int32_t done = 0; done < blocks;) {
+    while (done < blocks) {
         const std::int32_t n = blocks - done < GOST_28147_LANES ? blocks - done : GOST_28147_LANES;
         const std::uint8_t* src = in + 8 * done;
         lanes[0] = fb[0];
