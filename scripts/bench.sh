@@ -2,8 +2,9 @@
 # Builds and runs both benchmark harnesses and prints one table: the core
 # (Google Benchmark, with the C and C++ peers in the same binary) and the Java
 # harness through JNI (with BouncyCastle in the same JVM), medians and ratios
-# ours/peer from this one run. Optional argument: a filter (a family name, or
-# a regular expression over the core benchmark names). Not part of the tests.
+# ours/peer from this one run. Optional argument: a filter, a regular
+# expression over the operation names (ecb_1MiB, cfb, sign_ ...) that selects
+# the rows of both harnesses. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -19,7 +20,7 @@ cmake --build build-bench -j"$jobs" >/dev/null
 echo "core harness..." >&2
 build-bench/bench/core_bench --benchmark_filter="${filter:-.}" --benchmark_repetitions=5 \
     --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
-    --benchmark_format=json >build-bench/core_bench.json
+    --benchmark_format=json >build-bench/core_bench.json || true
 echo "Java harness..." >&2
 java -Dkelvadsultra.library="$PWD/build-bench/libkelvadsultra.so" \
      -Dbench.samples=5 -Dbench.sampleMillis=150 -Dbench.warmupMillis=400 \

@@ -72,8 +72,11 @@ def table(head, rows):
 
 def load_core(path):
     """{(operation, implementation): rate or 'error'}, other rows, labels."""
-    with open(path) as f:
-        report = json.load(f)
+    try:
+        with open(path) as f:
+            report = json.load(f)
+    except (OSError, ValueError):
+        return {}, {}, {}  # the filter matched no core benchmark
     medians, singles, labels, other = {}, {}, {}, {}
     for b in report.get("benchmarks", []):
         name = b.get("run_name", b["name"])

@@ -15,24 +15,30 @@ public final class JniBench {
         boolean tsv = false;
         for (String a : args) {
             if (a.equals("--tsv")) tsv = true;
-            else only = a.toLowerCase();
+            else only = a;
         }
         Harness h = new Harness();
-        if (selected("random")) randomRows(h);
-        if (selected("hash")) HashRows.hashRows(h);
-        if (selected("ecb")) Gost28147EcbBench.ecbRows(h);
-        if (selected("gost28147 modes")) ModesRows.rows(h);
-        if (selected("sign")) SignRows.rows(h);
-        if (selected("floor")) FloorBench.floorRows(h);
+        if (selected("random random_secure")) randomRows(h);
+        if (selected("hash_1MiB hash_64B")) HashRows.hashRows(h);
+        if (selected("ecb_1MiB ecb_64B")) Gost28147EcbBench.ecbRows(h);
+        if (selected("gamma_1MiB cfb_encrypt_1MiB cfb_decrypt_1MiB mac_1MiB gamma_message_64B"
+                + " cfb_encrypt_message_64B cfb_decrypt_message_64B mac_message_64B")) ModesRows.rows(h);
+        if (selected("sign_example verify_example keygen_example"
+                + " sign_cryptopro_a verify_cryptopro_a keygen_cryptopro_a")) SignRows.rows(h);
+        if (selected("jni_floor_64B jni_floor_8KiB jni_floor_1MiB")) FloorBench.floorRows(h);
         if (tsv) h.printTsv();
         else h.print();
     }
 
     private static String only = "";
 
-    /** A family runs when no filter is given or its name contains the filter. */
-    static boolean selected(String family) {
-        return only.isEmpty() || family.contains(only);
+    /**
+     * A family runs when no filter is given or the filter, a regular
+     * expression as for the core harness, finds a match in one of the
+     * family's operation names.
+     */
+    static boolean selected(String operations) {
+        return only.isEmpty() || java.util.regex.Pattern.compile(only).matcher(operations).find();
     }
 
     static void randomRows(Harness h) throws Exception {
