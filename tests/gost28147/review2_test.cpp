@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "ecb.h"
 #include "gamma.h"
 #include "gost28147.h"
 #include "test_support.h"
@@ -52,6 +53,55 @@ TEST_F(Review2Vector, GammaWithOutputAheadOfInputMatchesTablePath) {
         const auto vector = gamma_run(GOST_28147_Vector_Path::avx2, start, 0, ahead, length);
         EXPECT_TRUE(table == vector) << "output " << ahead << " bytes after the input";
     }
+}
+
+// Counts, in the dead stack below the caller, runs of eight equal words that
+// equal one of `words`: the form a key word takes when broadcast into a
+// 256-bit register and spilled.
+__attribute__((noinline, no_sanitize("address"))) int broadcasts_below(const std::uint32_t* words, int count) {
+    volatile std::uint32_t probe = 0;
+    const auto top = reinterpret_cast<std::uintptr_t>(&probe) & ~std::uintptr_t{31};
+    int found = 0;
+    for (std::uintptr_t at = top - 32768; at + 32 <= top - 64; at += 32) {
+        const volatile std::uint32_t* v = reinterpret_cast<const volatile std::uint32_t*>(at);
+        bool run = true;
+        for (int i = 1; i < 8 && run; ++i) run = v[i] == v[0];
+        if (!run) continue;
+        for (int k = 0; k < count; ++k)
+            if (v[0] == words[k]) ++found;
+    }
+    return found;
+}
+
+__attribute__((noinline)) void ecb_call(GOST_28147_ECB* ctx, std::uint8_t* data, std::int32_t length) {
+    EXPECT_EQ(GOST_28147_ecb_encrypt(ctx, data, data, length), STATUS_OK);
+}
+
+// The key shares a call used must not stay on the stack after it: the vector
+// transform wipes its broadcast arrays, but none of the copies of them.
+TEST_F(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
+    const std::uint8_t key[32] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
+                                  0xCC, 0xDD, 0xEE, 0xF0, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69,
+                                  0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0x13, 0x57};
+    Random_State random = crafted_random_state();
+    GOST_28147_ECB ctx{};
+    ASSERT_EQ(GOST_28147_ecb_init(&ctx, nullptr, &random, key), STATUS_OK);
+    std::uint32_t shares[16];  // the shares the next call encrypts under
+    std::memcpy(shares, ctx.key_a, 32);
+    std::memcpy(shares + 8, ctx.key_b, 32);
+    std::vector<std::uint8_t> data(2 * GOST_28147_VECTOR_MIN_BYTES, 0x5C);
+    // Control: the table path leaves no such runs, so the scan finds only
+    // what the vector path leaves.
+    ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::table));
+    ecb_call(&ctx, data.data(), static_cast<std::int32_t>(data.size()));
+    std::uint32_t table_shares[16];
+    std::memcpy(table_shares, shares, sizeof shares);
+    EXPECT_EQ(broadcasts_below(table_shares, 16), 0) << "table path";
+    std::memcpy(shares, ctx.key_a, 32);
+    std::memcpy(shares + 8, ctx.key_b, 32);
+    ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::avx2));
+    ecb_call(&ctx, data.data(), static_cast<std::int32_t>(data.size()));
+    EXPECT_EQ(broadcasts_below(shares, 16), 0) << "broadcast key share words found in dead stack";
 }
 
 }  // namespace
