@@ -2,8 +2,11 @@
 // sliding-window recoding and exponentiation.
 #include "mont.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
+
+#include "sultra_cpu.h"
 
 static_assert(std::endian::native == std::endian::little, "int256 words are read as 64-bit limbs");
 
@@ -1061,26 +1064,42 @@ void mont_mul_portable(int256* out, const int256* a, const int256* b, const mont
 
 bool detect_adx() noexcept {
 #if SULTRA_X86_ASM
-    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+    const sultra_cpu_features f = sultra_cpu_detect();
+    return f.bmi2 && f.adx;
 #else
     return false;
 #endif
 }
 
-// Chosen once at load; tests switch it to run the portable path too.
-bool use_adx = detect_adx();
+// The product code, chosen on first use and not at load (loading the
+// library runs nothing of its own): 0 not chosen yet, 1 portable,
+// 2 mulx/adcx/adox. Tests switch it to run the portable code too.
+std::atomic<int> product_code{0};
+
+[[gnu::noinline]] int choose_product_code() noexcept {
+    int expected = 0;
+    product_code.compare_exchange_strong(expected, detect_adx() ? 2 : 1, std::memory_order_relaxed);
+    return product_code.load(std::memory_order_relaxed);
+}
+
+[[gnu::always_inline]] inline bool use_adx() noexcept {
+    int code = product_code.load(std::memory_order_relaxed);
+    if (code == 0) [[unlikely]]
+        code = choose_product_code();
+    return code == 2;
+}
 
 }  // namespace
 
 bool mont_fast_path(bool enable) noexcept {
-    const bool before = use_adx;
-    use_adx = enable && detect_adx();
+    const bool before = use_adx();
+    product_code.store(enable && detect_adx() ? 2 : 1, std::memory_order_relaxed);
     return before;
 }
 
 void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
 #if SULTRA_X86_ASM
-    if (use_adx) {
+    if (use_adx()) {
         mont_mul_adx(out, a, b, m);
         return;
     }
@@ -1099,7 +1118,7 @@ void mont_one(int256* out, const mont_modulus* m) noexcept {
 
 void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept {
 #if SULTRA_X86_ASM
-    if (use_adx) {
+    if (use_adx()) {
         mont_sqr_adx(a, out, m);
         return;
     }

@@ -70,10 +70,17 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
     }
 
     // Long runs of whole blocks on the vector path: a batch of counters
-    // stepped ahead, encrypted in place into gamma blocks and XORed on.
+    // stepped ahead, encrypted in place into gamma blocks and XORed on. The
+    // vector transform reads a group of input blocks before it writes them,
+    // so an output that starts inside the input, after its first byte, stays
+    // on the byte-ordered path below, which gives the defined result.
+    const auto in_address = reinterpret_cast<std::uintptr_t>(in);
+    const auto out_address = reinterpret_cast<std::uintptr_t>(out);
+    const bool forward_overlap =
+        out_address > in_address && out_address - in_address < static_cast<std::uintptr_t>(length);
     GOST_28147_Vector_Boxes boxes;
     constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
-    if (length - done >= batch_bytes && GOST_28147_vector_begin(t, length, &boxes)) {
+    if (!forward_overlap && length - done >= batch_bytes && GOST_28147_vector_begin(t, length, &boxes)) {
         // Words in memory order are the blocks' little-endian bytes (x86).
         std::uint32_t chunk[2 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
         auto* bytes = reinterpret_cast<std::uint8_t*>(chunk);

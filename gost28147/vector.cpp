@@ -2,13 +2,14 @@
 
 #include <atomic>
 
+#include "sultra_cpu.h"
+#include "sultra_wipe.h"
 #include "vector_switch.h"
 
 namespace {
 
 GOST_28147_Vector_Kind detect() noexcept {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return GOST_28147_Vector_Kind::avx2;
+    if (sultra_cpu_detect().avx2) return GOST_28147_Vector_Kind::avx2;
     return GOST_28147_Vector_Kind::none;
 }
 
@@ -79,20 +80,43 @@ bool GOST_28147_vector_begin(const std::uint32_t* tables, std::int32_t length,
     return true;
 }
 
+namespace {
+
+// The AVX2 transforms keep the broadcast key shares in arrays they wipe, but
+// the compiler also spills copies of them into the transform's frame, where
+// no wipe can name them. A frame at least as large, wiped right after the
+// transform returns from the same caller, overwrites that dead stack.
+[[gnu::noinline]] void burn_transform_frame() noexcept {
+    unsigned char frame[8192];
+    sultra_wipe(frame, sizeof frame);
+    asm volatile("" : : "r"(frame) : "memory");
+}
+
+}  // namespace
+
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) GOST_28147_avx2_encrypt(boxes, key_a, key_b, in, out, batches);
+    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+        GOST_28147_avx2_encrypt(boxes, key_a, key_b, in, out, batches);
+        burn_transform_frame();
+    }
 }
 
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) GOST_28147_avx2_decrypt(boxes, key_a, key_b, in, out, batches);
+    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+        GOST_28147_avx2_decrypt(boxes, key_a, key_b, in, out, batches);
+        burn_transform_frame();
+    }
 }
 
 void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                              std::uint8_t* out, std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) GOST_28147_avx2_gamma(boxes, key_a, key_b, blocks, in, out, batches);
+    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+        GOST_28147_avx2_gamma(boxes, key_a, key_b, blocks, in, out, batches);
+        burn_transform_frame();
+    }
 }

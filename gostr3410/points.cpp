@@ -287,7 +287,7 @@ void ec_comb_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) n
     *out = work[next];
     sultra_wipe_object(digits);
     sultra_wipe_object(neg);
-    sultra_wipe_object(work[next ^ 1]);
+    sultra_wipe_object(work);
 }
 
 namespace {
