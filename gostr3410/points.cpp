@@ -61,37 +61,41 @@ void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Poi
         set_infinity(ctx, out);
         return;
     }
-    // Local copies: out may be the input.
+    // Local copies: out may be the input. The products that do not depend
+    // on each other are issued side by side so that the processor overlaps
+    // them; each value is the same product of the same operands as in the
+    // formula's textbook order, so every word is unchanged.
     const int256 X = point->x, Y = point->y, Z = point->z;
-    int256 t1, t2, t3, M, S;
-    mont_sqr(&Z, &t1, m);  // t1 = Z^2
+    int256 t1, t2, t3, M, S, yz, y2;
+    mont_sqr(&Z, &t1, m);    // t1 = Z^2
+    mont_mul(&yz, &Z, &Y, m);  // yz = Y Z
+    mont_sqr(&Y, &y2, m);    // y2 = Y^2
     if (ctx->a_is_minus_3 != 0) {
         int256_sub_mod(&X, &t1, &t2, n);  // t2 = X - Z^2
         int256_add_mod(&X, &t1, &t1, n);  // t1 = X + Z^2
         mont_mul(&t3, &t1, &t2, m);       // t3 = X^2 - Z^4
+        mont_mul(&S, &y2, &X, m);         // S = X Y^2, for now
         int256_add_mod(&t3, &t3, &t1, n);
         int256_add_mod(&t1, &t3, &M, n);  // M = 3 (X^2 - Z^4)
     } else {
-        mont_sqr(&t1, &t2, m);               // t2 = Z^4
+        mont_sqr(&t1, &t2, m);     // t2 = Z^4
+        mont_sqr(&X, &t3, m);      // t3 = X^2
+        mont_mul(&S, &y2, &X, m);  // S = X Y^2, for now
         mont_mul(&t1, &t2, &ctx->a_mont, m);  // t1 = a Z^4
-        mont_sqr(&X, &t2, m);                // t2 = X^2
-        int256_add_mod(&t2, &t2, &t3, n);
-        int256_add_mod(&t2, &t3, &t2, n);  // t2 = 3 X^2
+        int256_add_mod(&t3, &t3, &t2, n);
+        int256_add_mod(&t3, &t2, &t2, n);  // t2 = 3 X^2
         int256_add_mod(&t1, &t2, &M, n);   // M = 3 X^2 + a Z^4
     }
-    mont_mul(&t1, &Z, &Y, m);
-    int256_add_mod(&t1, &t1, &out->z, n);  // Z3 = 2 Y Z
-    mont_sqr(&Y, &t1, m);                  // t1 = Y^2
-    mont_mul(&t2, &t1, &X, m);
-    int256_add_mod(&t2, &t2, &t2, n);
+    int256_add_mod(&yz, &yz, &out->z, n);  // Z3 = 2 Y Z
+    int256_add_mod(&S, &S, &t2, n);
     int256_add_mod(&t2, &t2, &S, n);  // S = 4 X Y^2
-    mont_sqr(&M, &t2, m);
+    mont_sqr(&M, &t2, m);             // t2 = M^2
+    mont_sqr(&y2, &t1, m);            // t1 = Y^4
     int256_sub_mod(&t2, &S, &t2, n);
     int256_sub_mod(&t2, &S, &out->x, n);  // X3 = M^2 - 2 S
-    mont_sqr(&t1, &t2, m);                // t2 = Y^4
-    int256_add_mod(&t2, &t2, &t2, n);
-    int256_add_mod(&t2, &t2, &t2, n);
-    int256_add_mod(&t2, &t2, &t3, n);  // T = 8 Y^4
+    int256_add_mod(&t1, &t1, &t1, n);
+    int256_add_mod(&t1, &t1, &t1, n);
+    int256_add_mod(&t1, &t1, &t3, n);  // T = 8 Y^4
     int256_sub_mod(&S, &out->x, &t2, n);
     mont_mul(&t1, &t2, &M, m);
     int256_sub_mod(&t1, &t3, &out->y, n);  // Y3 = M (S - X3) - T
@@ -117,20 +121,28 @@ void add_coordinates(const GOST_R3410_Params* ctx, const EC_Point* p0, const int
         *out = *p0;
         return;
     }
-    int256 U0, S0, U1, S1, t, t2;
+    // Products that do not depend on each other are issued side by side so
+    // that the processor overlaps them; each is the same product of the same
+    // operands as in the formula's textbook order, so every word is unchanged.
+    int256 U0, S0, U1, S1, z02, z03;
     if (p1_projective) {
-        mont_sqr(z1, &t, m);            // t = Z1^2
-        mont_mul(&U0, &t, &p0->x, m);   // U0 = X0 Z1^2
-        mont_mul(&t2, &t, z1, m);       // t2 = Z1^3
-        mont_mul(&S0, &t2, &p0->y, m);  // S0 = Y0 Z1^3
+        int256 z12, z13;
+        mont_sqr(z1, &z12, m);            // Z1^2
+        mont_sqr(&p0->z, &z02, m);        // Z0^2
+        mont_mul(&U0, &z12, &p0->x, m);   // U0 = X0 Z1^2
+        mont_mul(&z13, &z12, z1, m);      // Z1^3
+        mont_mul(&U1, &z02, x1, m);       // U1 = X1 Z0^2
+        mont_mul(&z03, &z02, &p0->z, m);  // Z0^3
+        mont_mul(&S0, &z13, &p0->y, m);   // S0 = Y0 Z1^3
+        mont_mul(&S1, &z03, y1, m);       // S1 = Y1 Z0^3
     } else {
         U0 = p0->x;
         S0 = p0->y;
+        mont_sqr(&p0->z, &z02, m);        // Z0^2
+        mont_mul(&U1, &z02, x1, m);       // U1 = X1 Z0^2
+        mont_mul(&z03, &z02, &p0->z, m);  // Z0^3
+        mont_mul(&S1, &z03, y1, m);       // S1 = Y1 Z0^3
     }
-    mont_sqr(&p0->z, &t, m);
-    mont_mul(&U1, &t, x1, m);       // U1 = X1 Z0^2
-    mont_mul(&t2, &t, &p0->z, m);
-    mont_mul(&S1, &t2, y1, m);      // S1 = Y1 Z0^3
     int256 W, R;
     int256_sub_mod(&U0, &U1, &W, n);
     int256_sub_mod(&S0, &S1, &R, n);
@@ -142,27 +154,26 @@ void add_coordinates(const GOST_R3410_Params* ctx, const EC_Point* p0, const int
         }
         return;
     }
-    int256 T, M;
+    int256 T, M, t, W2, R2, W3, h, mw3;
     int256_add_mod(&U0, &U1, &T, n);  // T = U0 + U1
     int256_add_mod(&S0, &S1, &M, n);  // M = S0 + S1
+    mont_sqr(&W, &W2, m);             // W^2
+    mont_sqr(&R, &R2, m);             // R^2
     if (p1_projective) {
         mont_mul(&t, &p0->z, z1, m);
         mont_mul(&out->z, &t, &W, m);  // Z2 = Z0 Z1 W
     } else {
         mont_mul(&out->z, &p0->z, &W, m);  // Z2 = Z0 W
     }
-    int256 W3, h;
-    mont_sqr(&W, &t, m);       // t = W^2
-    mont_mul(&W3, &W, &t, m);  // W3 = W^3
-    mont_mul(&h, &T, &t, m);   // h = T W^2
-    mont_sqr(&R, &t, m);       // t = R^2
-    int256_sub_mod(&t, &h, &out->x, n);  // X2 = R^2 - T W^2
+    mont_mul(&W3, &W, &W2, m);             // W3 = W^3
+    mont_mul(&h, &T, &W2, m);              // h = T W^2
+    int256_sub_mod(&R2, &h, &out->x, n);   // X2 = R^2 - T W^2
+    mont_mul(&mw3, &W3, &M, m);            // M W^3
     int256_sub_mod(&h, &out->x, &h, n);
     int256_sub_mod(&h, &out->x, &h, n);  // V = T W^2 - 2 X2
     mont_mul(&t, &h, &R, m);             // t = V R
-    mont_mul(&h, &W3, &M, m);            // h = M W^3
-    int256_sub_mod(&t, &h, &t2, n);
-    mont_mul(&out->y, &t2, &ctx->half, m);  // Y2 = (V R - M W^3) / 2
+    int256_sub_mod(&t, &mw3, &W, n);
+    mont_mul(&out->y, &W, &ctx->half, m);  // Y2 = (V R - M W^3) / 2
 }
 
 }  // namespace
