@@ -171,8 +171,8 @@ bool build(Sexp& out, const char* format, const std::vector<std::uint8_t>& a) {
 // Private + public key on the named curve.
 bool genkey(const char* curve, Sexp& pair) {
     Sexp params;
-    const std::string spec = std::string("(genkey (ecc (curve \"") + curve + "\") (flags transient-key)))";
-    if (gcry_sexp_new(&params.s, spec.c_str(), 0, 1) != 0) return false;
+    const std::string genkey = std::string("(genkey (ecc (curve \"") + curve + "\") (flags transient-key)))";
+    if (gcry_sexp_new(&params.s, genkey.c_str(), 0, 1) != 0) return false;
     return gcry_pk_genkey(&pair.s, params.s) == 0;
 }
 
