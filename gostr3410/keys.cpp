@@ -33,7 +33,49 @@ void build_public_table(GOST_R3410* ctx) noexcept {
     for (int j = 1; j < 16; ++j) ec_point_add(ctx->params, &twice, &ctx->public_table[j - 1], true, &ctx->public_table[j]);
 }
 
+// Entry 0 from the comb, when its words are provably those of the defined
+// sliding-window d P over base_table; false leaves out untouched and the
+// caller runs the defined path. Used only for a curve with a comb (p prime,
+// P of prime order q) and 0 < d < q. There, every addition of the sliding
+// window is generic: the accumulator A P (A a nonzero multiple of 2^7, as
+// the windows are disjoint) meets the entry v P (v odd, below 2^7), and
+// A = v mod q is impossible (A even, both below q) while A = -v mod q
+// would make d at least q; no doubling meets a point of order 2 (q is an
+// odd prime). So the defined entry 0 is the affine d P, each coordinate
+// some value below 2^256 congruent modulo p to the comb's reduced one; when
+// no other value below 2^256 is congruent, those are the words. With p
+// within 2^64 of 2^256 (CryptoPro-A, 2^256 - 617) that fails for about one
+// key in 2^245; the example curve (2^255 + 1073) would pass for about one
+// key in four and keeps the defined path.
+bool comb_public_point(const GOST_R3410_Params* params, const int256* d, EC_Point* out) noexcept {
+    if (params->comb_ready == 0 || !GOST_R3410_near_power_modulus(&params->p.n)) return false;
+    if (int256_compare(d, &params->q.n) >= 0) return false;
+    EC_Point v;
+    ec_comb_mul(params, d, &v);
+    ec_point_normalize(params, &v, &v);
+    int256_reduce(&v.x, &params->p.n);
+    int256_reduce(&v.y, &params->p.n);
+    const bool unique = GOST_R3410_only_representative(&v.x, &params->p.n) &&
+                        GOST_R3410_only_representative(&v.y, &params->p.n);
+    if (unique) *out = v;
+    sultra_wipe_object(v);
+    return unique;
+}
+
 }  // namespace
+
+bool GOST_R3410_near_power_modulus(const int256* p) noexcept {
+    for (int i = 2; i < 8; ++i)
+        if (p->w[i] != 0xFFFFFFFFu) return false;
+    return true;
+}
+
+bool GOST_R3410_only_representative(const int256* v, const int256* p) noexcept {
+    // v + p carries out of 256 bits exactly when v >= 2^256 - p.
+    std::uint64_t carry = 0;
+    for (int i = 0; i < 8; ++i) carry = (carry + v->w[i] + p->w[i]) >> 32;
+    return carry != 0;
+}
 
 sultra_status GOST_R3410_use_check(const GOST_R3410* ctx, bool arguments_ok, bool need_params) noexcept {
     // The shared check tests the tag; "nonzero" only lets a state word with
@@ -140,13 +182,15 @@ sultra_status GOST_R3410_gen_public_key(GOST_R3410* ctx) noexcept {
         sultra_wipe_object(d);
         return STATUS_BAD_ARGUMENT;
     }
-    EC_Point v;
-    ec_scalar_mul(ctx->params, ctx->params->base_table, 7, &d, nullptr, 0, nullptr, &v);
+    if (!comb_public_point(ctx->params, &d, &ctx->public_table[0])) {
+        EC_Point v;
+        ec_scalar_mul(ctx->params, ctx->params->base_table, 7, &d, nullptr, 0, nullptr, &v);
+        ec_point_normalize(ctx->params, &ctx->public_table[0], &v);
+        // The projective form of d * P can leak bits of d; only the affine
+        // point is public.
+        sultra_wipe_object(v);
+    }
     sultra_wipe_object(d);
-    ec_point_normalize(ctx->params, &ctx->public_table[0], &v);
-    // The projective form of d * P can leak bits of d; only the affine point
-    // is public.
-    sultra_wipe_object(v);
     build_public_table(ctx);
     GOST_R3410_key_refresh(ctx->random, ctx->key_a, ctx->key_b);
     ctx->flag |= GOST_R3410_HAS_PUBLIC;

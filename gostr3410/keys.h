@@ -77,3 +77,14 @@ void GOST_R3410_key_refresh(Random_State* random, std::uint32_t* key_a, std::uin
 
 // d = key_a + key_b word by word. The caller wipes d.
 void GOST_R3410_private_key_form(const GOST_R3410* ctx, int256* d) noexcept;
+
+// ---- The comb's public key ----------------------------------------------------
+
+// Whether the modulus is within 2^64 of 2^256 (words 2 to 7 all ones), so
+// that almost every value modulo it has a single representative below
+// 2^256.
+[[nodiscard]] bool GOST_R3410_near_power_modulus(const int256* p) noexcept;
+
+// Whether v (below p) is the only value below 2^256 congruent to v modulo
+// p, that is v + p >= 2^256.
+[[nodiscard]] bool GOST_R3410_only_representative(const int256* v, const int256* p) noexcept;

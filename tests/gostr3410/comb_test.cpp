@@ -4,6 +4,7 @@
 // cleared on a copy of the same context.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "curve_fixture.h"
@@ -183,6 +184,60 @@ TEST(Comb, ProjectiveXTestAnswersAsTheInversion) {
             EXPECT_FALSE(ec_point_x_mod_q_is(ctx, &v, &INT256_ONE));
             EXPECT_FALSE(defined(v, INT256_ONE));
         }
+    }
+}
+
+// Derived public-key tables, word for word, with the comb (CryptoPro-A) and
+// with comb_ready cleared on a copy of the same context (the defined
+// sliding window): keys at the windows' edges, q - 1 and random ones.
+TEST(Comb, PublicKeyTablesSameWordsAsTheDefinedPath) {
+    std::mt19937_64 rng(61);
+    for (auto make : {+[] { return make_params(EXAMPLE_P, EXAMPLE_Q, "07", curve_test::EXAMPLE.b, "02",
+                                               curve_test::EXAMPLE.y); },
+                      +[] { return make_cryptopro_a(); }}) {
+        const auto fast = make();
+        auto slow = std::make_unique<GOST_R3410_Params>(*fast);
+        slow->comb_ready = 0;
+        for (const auto& k : scalars(fast->q.n, rng)) {
+            if (int256_is_zero(&k) || ref::cmp(k, fast->q.n) >= 0) continue;
+            Bytes32 d{};
+            int256_convert(d.data(), &k);
+            KeyPair a(fast.get()), b(slow.get());
+            for (KeyPair* kp : {&a, &b}) {
+                ASSERT_EQ(GOST_R3410_set_private_key(kp->get(), d.data()), STATUS_OK);
+                ASSERT_EQ(GOST_R3410_gen_public_key(kp->get()), STATUS_OK);
+            }
+            ASSERT_EQ(std::memcmp(a->public_table, b->public_table, sizeof a->public_table), 0)
+                << ref::to_hex(fast->p.n) << " d " << ref::to_hex(k);
+        }
+    }
+}
+
+// The choice of words: v is the only value below 2^256 congruent to itself
+// exactly from 2^256 - p up; only p within 2^64 of 2^256 counts as near.
+TEST(Comb, SingleRepresentativeEdges) {
+    struct Case {
+        const char* v;
+        const char* p;
+        bool only;
+    };
+    const Case cases[] = {
+        {"00", CRYPTOPRO_A_P, false},
+        {"0268", CRYPTOPRO_A_P, false},  // 616 = 2^256 - p - 1
+        {"0269", CRYPTOPRO_A_P, true},   // 617 = 2^256 - p
+        {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD96", CRYPTOPRO_A_P, true},  // p - 1
+        {"7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBCE", EXAMPLE_P, false},
+        {"7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBCF", EXAMPLE_P, true},  // 2^255 - 1073
+    };
+    for (const Case& c : cases) {
+        const int256 v = ref::from_hex(c.v), p = ref::from_hex(c.p);
+        EXPECT_EQ(GOST_R3410_only_representative(&v, &p), c.only) << c.v;
+    }
+    for (const auto& [p, near] : {std::pair{CRYPTOPRO_A_P, true}, std::pair{EXAMPLE_P, false},
+                                  std::pair{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFF", false},
+                                  std::pair{"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0000000000000001", true}}) {
+        const int256 n = ref::from_hex(p);
+        EXPECT_EQ(GOST_R3410_near_power_modulus(&n), near) << p;
     }
 }
 
