@@ -52,16 +52,18 @@ template <Cycle C, class Keys>
         pair(3, 2);
         pair(1, 0);
     };
+    // The repeated eight rounds stay a loop: the whole cycle unrolled is
+    // about 9 KB of code, and together with the hash step around it that
+    // spilled out of the processor's decoded-instruction cache depending
+    // on where the linker placed it (a third slower in one layout).
     if constexpr (C == Cycle::encrypt) {
-        forward();
-        forward();
-        forward();
+#pragma GCC unroll 1
+        for (int pass = 0; pass < 3; ++pass) forward();
         backward();
     } else {
         forward();
-        backward();
-        backward();
-        backward();
+#pragma GCC unroll 1
+        for (int pass = 0; pass < 3; ++pass) backward();
     }
     for (int k = 0; k < GOST_28147_LANES; ++k) {
         blocks[2 * k] = r[k];
