@@ -9,13 +9,25 @@
 namespace {
 
 GOST_28147_Vector_Kind detect() noexcept {
-    if (sultra_cpu_detect().avx2) return GOST_28147_Vector_Kind::avx2;
+    const sultra_cpu_features f = sultra_cpu_detect();
+    if (f.avx512) return GOST_28147_Vector_Kind::avx512;
+    if (f.avx2) return GOST_28147_Vector_Kind::avx2;
     return GOST_28147_Vector_Kind::none;
 }
 
 GOST_28147_Vector_Kind best() noexcept {
     static const GOST_28147_Vector_Kind kind = detect();
     return kind;
+}
+
+// Whether the processor runs `kind` (AVX-512 processors run AVX2 too).
+bool available(GOST_28147_Vector_Kind kind) noexcept {
+    switch (kind) {
+        case GOST_28147_Vector_Kind::none: return true;
+        case GOST_28147_Vector_Kind::avx2: return best() != GOST_28147_Vector_Kind::none;
+        case GOST_28147_Vector_Kind::avx512: return best() == GOST_28147_Vector_Kind::avx512;
+    }
+    return false;
 }
 
 // Set by the tests only; the library itself never changes it.
@@ -27,6 +39,8 @@ GOST_28147_Vector_Kind chosen() noexcept {
             return GOST_28147_Vector_Kind::none;
         case GOST_28147_Vector_Path::avx2:
             return GOST_28147_Vector_Kind::avx2;
+        case GOST_28147_Vector_Path::avx512:
+            return GOST_28147_Vector_Kind::avx512;
         case GOST_28147_Vector_Path::automatic:
             break;
     }
@@ -55,7 +69,8 @@ bool recover(const std::uint32_t* table, unsigned shift, std::uint8_t* low, std:
 }  // namespace
 
 bool GOST_28147_vector_force(GOST_28147_Vector_Path path) noexcept {
-    if (path == GOST_28147_Vector_Path::avx2 && best() != GOST_28147_Vector_Kind::avx2) return false;
+    if (path == GOST_28147_Vector_Path::avx2 && !available(GOST_28147_Vector_Kind::avx2)) return false;
+    if (path == GOST_28147_Vector_Path::avx512 && !available(GOST_28147_Vector_Kind::avx512)) return false;
     forced.store(path, std::memory_order_relaxed);
     return true;
 }
@@ -82,7 +97,7 @@ bool GOST_28147_vector_begin(const std::uint32_t* tables, std::int32_t length,
 
 namespace {
 
-// The AVX2 transforms keep the broadcast key shares in arrays they wipe, but
+// The vector transforms keep the broadcast key shares in arrays they wipe, but
 // the compiler also spills copies of them into the transform's frame, where
 // no wipe can name them. A frame at least as large, wiped right after the
 // transform returns from the same caller, overwrites that dead stack.
@@ -97,7 +112,10 @@ namespace {
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
+        GOST_28147_avx512_encrypt(boxes, key_a, key_b, in, out, batches);
+        burn_transform_frame();
+    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
         GOST_28147_avx2_encrypt(boxes, key_a, key_b, in, out, batches);
         burn_transform_frame();
     }
@@ -106,7 +124,10 @@ void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
+        GOST_28147_avx512_decrypt(boxes, key_a, key_b, in, out, batches);
+        burn_transform_frame();
+    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
         GOST_28147_avx2_decrypt(boxes, key_a, key_b, in, out, batches);
         burn_transform_frame();
     }
@@ -115,7 +136,10 @@ void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::
 void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                              std::uint8_t* out, std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
+    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
+        GOST_28147_avx512_gamma(boxes, key_a, key_b, blocks, in, out, batches);
+        burn_transform_frame();
+    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
         GOST_28147_avx2_gamma(boxes, key_a, key_b, blocks, in, out, batches);
         burn_transform_frame();
     }

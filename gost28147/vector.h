@@ -25,7 +25,7 @@ inline constexpr std::size_t GOST_28147_VECTOR_CHUNK = 8;
 // bytes; from two batches on the vector path is ahead (measured on ECB).
 inline constexpr std::int32_t GOST_28147_VECTOR_MIN_BYTES = 640;
 
-enum class GOST_28147_Vector_Kind : int { none, avx2 };
+enum class GOST_28147_Vector_Kind : int { none, avx2, avx512 };
 
 // The shuffle tables of one call: for byte position j of the round input,
 // lo[j][v] = K(2j+1)[v] and hi[j][v] = K(2j+2)[v] << 4, each 16-byte row
@@ -43,21 +43,15 @@ struct GOST_28147_Vector_Boxes {
                                            GOST_28147_Vector_Boxes* boxes) noexcept;
 
 // `batches` * GOST_28147_VECTOR_BATCH blocks from `in` to `out`, each
-// exactly as GOST_28147_encrypt_block (decrypt_block) gives it. A batch is
-// read whole before any of it is written, so out == in works, and so does
-// any out before in.
+// exactly as GOST_28147_encrypt_block (decrypt_block) gives it. Blocks are
+// read whole, up to two batches at a time, before any of them is written,
+// so out == in works, and so does any out before in.
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept;
-void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                           std::uint8_t* out, std::size_t batches) noexcept;
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept;
-void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                           std::uint8_t* out, std::size_t batches) noexcept;
 
 // Encrypts `blocks` in place as GOST_28147_vector_encrypt does and writes
 // out = in XOR the encrypted blocks, batch by batch (out == in works).
@@ -65,17 +59,24 @@ void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::ui
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                              std::uint8_t* out, std::size_t batches) noexcept;
 
-// The AVX2 implementation (its own translation unit, the only code built
-// for AVX2; called only after the run-time check).
+// The AVX2 and AVX-512 implementations (each in its own translation unit,
+// the only code built for those extensions; called only after the run-time
+// check).
 void GOST_28147_avx2_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept;
-void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                           std::uint8_t* out, std::size_t batches) noexcept;
 void GOST_28147_avx2_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept;
 void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                            const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                            std::uint8_t* out, std::size_t batches) noexcept;
+void GOST_28147_avx512_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t batches) noexcept;
+void GOST_28147_avx512_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t batches) noexcept;
+void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                             const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t batches) noexcept;

@@ -106,16 +106,16 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
             pair(3, 2);
             pair(1, 0);
         };
+        // The repeated eight rounds stay a loop, which keeps the code a
+        // third of the fully unrolled size.
         if constexpr (C == Cycle::encrypt) {
-            forward();
-            forward();
-            forward();
+#pragma GCC unroll 1
+            for (int pass = 0; pass < 3; ++pass) forward();
             backward();
         } else {
             forward();
-            backward();
-            backward();
-            backward();
+#pragma GCC unroll 1
+            for (int pass = 0; pass < 3; ++pass) backward();
         }
         for (int g = 0; g < GROUPS; ++g) {
             const __m256i lo = _mm256_unpacklo_epi32(r[g], l[g]);

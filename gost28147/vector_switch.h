@@ -6,6 +6,7 @@ enum class GOST_28147_Vector_Path : int {
     automatic,  // the best vector unit the processor has, else the tables
     table,      // never the vector path
     avx2,       // the AVX2 path where the processor has it
+    avx512,     // the AVX-512 path where the processor has it
 };
 
 // Returns false, and changes nothing, when the processor lacks the path.

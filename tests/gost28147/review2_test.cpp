@@ -15,9 +15,10 @@
 
 namespace {
 
-struct Review2Vector : ::testing::Test {
+struct Review2Vector : ::testing::TestWithParam<GOST_28147_Vector_Path> {
+    GOST_28147_Vector_Path path = GetParam();
     void SetUp() override {
-        if (!GOST_28147_vector_force(GOST_28147_Vector_Path::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+        if (!GOST_28147_vector_force(path)) GTEST_SKIP() << "the processor lacks this vector path";
     }
     void TearDown() override { (void)GOST_28147_vector_force(GOST_28147_Vector_Path::automatic); }
 };
@@ -43,21 +44,21 @@ std::vector<std::uint8_t> gamma_run(GOST_28147_Vector_Path path, std::vector<std
 // input byte i only when output byte i is made, so bytes already written by
 // the call are read back. ECB and feedback send such calls block by block;
 // gamma's table path XORs byte by byte; its vector path must agree.
-TEST_F(Review2Vector, GammaWithOutputAheadOfInputMatchesTablePath) {
+TEST_P(Review2Vector, GammaWithOutputAheadOfInputMatchesTablePath) {
     std::mt19937 rng(7);
     std::vector<std::uint8_t> start(4096);
     for (auto& b : start) b = static_cast<std::uint8_t>(rng());
     const std::int32_t length = 2 * 8 * static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH);  // 640 bytes
     for (const std::size_t ahead : {std::size_t{1}, std::size_t{8}, std::size_t{40}, std::size_t{64}}) {
         const auto table = gamma_run(GOST_28147_Vector_Path::table, start, 0, ahead, length);
-        const auto vector = gamma_run(GOST_28147_Vector_Path::avx2, start, 0, ahead, length);
+        const auto vector = gamma_run(path, start, 0, ahead, length);
         EXPECT_TRUE(table == vector) << "output " << ahead << " bytes after the input";
     }
 }
 
 // Counts, in the dead stack below the caller, runs of eight equal words that
 // equal one of `words`: the form a key word takes when broadcast into a
-// 256-bit register and spilled.
+// 256-bit register (or, twice over, a 512-bit one) and spilled.
 __attribute__((noinline, no_sanitize("address"))) int broadcasts_below(const std::uint32_t* words, int count) {
     volatile std::uint32_t probe = 0;
     const auto top = reinterpret_cast<std::uintptr_t>(&probe) & ~std::uintptr_t{31};
@@ -79,7 +80,7 @@ __attribute__((noinline)) void ecb_call(GOST_28147_ECB* ctx, std::uint8_t* data,
 
 // The key shares a call used must not stay on the stack after it: the vector
 // transform wipes its broadcast arrays, but none of the copies of them.
-TEST_F(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
+TEST_P(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
     const std::uint8_t key[32] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
                                   0xCC, 0xDD, 0xEE, 0xF0, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69,
                                   0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0x13, 0x57};
@@ -99,9 +100,15 @@ TEST_F(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
     EXPECT_EQ(broadcasts_below(table_shares, 16), 0) << "table path";
     std::memcpy(shares, ctx.key_a, 32);
     std::memcpy(shares + 8, ctx.key_b, 32);
-    ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::avx2));
+    ASSERT_TRUE(GOST_28147_vector_force(path));
     ecb_call(&ctx, data.data(), static_cast<std::int32_t>(data.size()));
     EXPECT_EQ(broadcasts_below(shares, 16), 0) << "broadcast key share words found in dead stack";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Review2Vector,
+                         ::testing::Values(GOST_28147_Vector_Path::avx2, GOST_28147_Vector_Path::avx512),
+                         [](const auto& info) {
+                             return info.param == GOST_28147_Vector_Path::avx2 ? "avx2" : "avx512";
+                         });
 
 }  // namespace

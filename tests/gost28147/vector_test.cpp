@@ -23,11 +23,13 @@ std::vector<std::uint8_t> bytes(std::mt19937& rng, std::size_t n) {
     return v;
 }
 
-// Leaves the automatic choice behind whatever a test forced.
-struct VectorPath : ::testing::Test {
+// Each vector path the processor has, against the table path; leaves the
+// automatic choice behind whatever a test forced.
+struct VectorPath : ::testing::TestWithParam<GOST_28147_Vector_Path> {
     std::mt19937 rng{0xA5C2u};
+    GOST_28147_Vector_Path path = GetParam();
     void SetUp() override {
-        if (!GOST_28147_vector_force(GOST_28147_Vector_Path::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+        if (!GOST_28147_vector_force(path)) GTEST_SKIP() << "the processor lacks this vector path";
     }
     void TearDown() override { (void)GOST_28147_vector_force(GOST_28147_Vector_Path::automatic); }
 };
@@ -107,10 +109,10 @@ constexpr auto BATCH = static_cast<std::int32_t>(8 * GOST_28147_VECTOR_BATCH);
 // Every mode, on the default and on random boxes, over lengths around the
 // threshold and the batch size, split or whole, aligned or not, in place
 // or not, and with the output just before the input.
-TEST_F(VectorPath, SameAsTablePath) {
+TEST_P(VectorPath, SameAsTablePath) {
     const GOST_28147_Params boxes = random_params(rng);
     const GOST_28147_Params* param_sets[] = {nullptr, &boxes};
-    const std::int32_t lengths[] = {0, 8, MIN - 8, MIN, MIN + 8, MIN + BATCH - 8, 4 * BATCH + MIN + 40};
+    const std::int32_t lengths[] = {0, 8, MIN - 8, MIN, MIN + 8, MIN + BATCH - 8, 3 * BATCH + 8, 4 * BATCH + MIN + 40};
     struct Layout {
         std::size_t in_off, out_off;
     };
@@ -131,7 +133,7 @@ TEST_F(VectorPath, SameAsTablePath) {
                         const std::vector<std::uint8_t> start = bytes(rng, 40000);
                         const Outcome table = run(GOST_28147_Vector_Path::table, mode, params, key.data(),
                                                   synchro.data(), start, layout.in_off, layout.out_off, parts);
-                        const Outcome vector = run(GOST_28147_Vector_Path::avx2, mode, params, key.data(),
+                        const Outcome vector = run(path, mode, params, key.data(),
                                                    synchro.data(), start, layout.in_off, layout.out_off, parts);
                         EXPECT_TRUE(table == vector)
                             << "mode " << static_cast<int>(mode) << " boxes " << (params != nullptr) << " length "
@@ -140,7 +142,7 @@ TEST_F(VectorPath, SameAsTablePath) {
 }
 
 // Random lengths, not multiples of the batch, with random boxes each time.
-TEST_F(VectorPath, RandomLengthsAndBoxes) {
+TEST_P(VectorPath, RandomLengthsAndBoxes) {
     for (int round = 0; round < 24; ++round) {
         const GOST_28147_Params params = random_params(rng);
         const auto mode = static_cast<Mode>(round % 4);
@@ -154,7 +156,7 @@ TEST_F(VectorPath, RandomLengthsAndBoxes) {
         const Outcome table =
             run(GOST_28147_Vector_Path::table, mode, &params, key.data(), synchro.data(), start, in_off, out_off, {length});
         const Outcome vector =
-            run(GOST_28147_Vector_Path::avx2, mode, &params, key.data(), synchro.data(), start, in_off, out_off, {length});
+            run(path, mode, &params, key.data(), synchro.data(), start, in_off, out_off, {length});
         EXPECT_TRUE(table == vector) << "round " << round << " length " << length;
     }
 }
@@ -162,7 +164,7 @@ TEST_F(VectorPath, RandomLengthsAndBoxes) {
 // Tables that are not an expansion of eight boxes: one changed word, or
 // words written at random, are refused by the vector path, and the modes
 // give the table path's result.
-TEST_F(VectorPath, TablesThatAreNoExpansionTakeTheTablePath) {
+TEST_P(VectorPath, TablesThatAreNoExpansionTakeTheTablePath) {
     GOST_28147_Params one_word = random_params(rng);
     one_word.tables[777] ^= 0x00010000;
     GOST_28147_Params random_words = random_params(rng);
@@ -176,7 +178,7 @@ TEST_F(VectorPath, TablesThatAreNoExpansionTakeTheTablePath) {
             const std::vector<std::uint8_t> start = bytes(rng, 8192);
             const Outcome table = run(GOST_28147_Vector_Path::table, mode, params, key.data(), synchro.data(), start,
                                       0, 4096, {4096});
-            const Outcome vector = run(GOST_28147_Vector_Path::avx2, mode, params, key.data(), synchro.data(), start,
+            const Outcome vector = run(path, mode, params, key.data(), synchro.data(), start,
                                        0, 4096, {4096});
             EXPECT_TRUE(table == vector) << static_cast<int>(mode);
         }
@@ -193,7 +195,7 @@ TEST_F(VectorPath, TablesThatAreNoExpansionTakeTheTablePath) {
 // The transforms themselves against the single-block ones, with both
 // shares random (so a sum of the shares formed by mistake would still give
 // the right words, but a wrong order of additions or rounds would not).
-TEST_F(VectorPath, TransformsMatchSingleBlocks) {
+TEST_P(VectorPath, TransformsMatchSingleBlocks) {
     for (int round = 0; round < 8; ++round) {
         const GOST_28147_Params params = random_params(rng);
         std::uint32_t a[8];
@@ -204,11 +206,12 @@ TEST_F(VectorPath, TransformsMatchSingleBlocks) {
         }
         GOST_28147_Vector_Boxes boxes;
         ASSERT_TRUE(GOST_28147_vector_begin(params.tables, MIN, &boxes));
-        const std::vector<std::uint8_t> in = bytes(rng, 2 * BATCH);
+        // Three batches: a whole pair and a lone last one.
+        const std::vector<std::uint8_t> in = bytes(rng, 3 * BATCH);
         std::vector<std::uint8_t> enc(in.size());
         std::vector<std::uint8_t> dec(in.size());
-        GOST_28147_vector_encrypt(&boxes, a, b, in.data(), enc.data(), 2);
-        GOST_28147_vector_decrypt(&boxes, a, b, in.data(), dec.data(), 2);
+        GOST_28147_vector_encrypt(&boxes, a, b, in.data(), enc.data(), 3);
+        GOST_28147_vector_decrypt(&boxes, a, b, in.data(), dec.data(), 3);
         for (std::size_t k = 0; k < in.size(); k += 8) {
             const std::uint32_t block[2] = {GOST_28147_load_le32(&in[k]), GOST_28147_load_le32(&in[k + 4])};
             std::uint32_t e[2];
@@ -222,5 +225,11 @@ TEST_F(VectorPath, TransformsMatchSingleBlocks) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, VectorPath,
+                         ::testing::Values(GOST_28147_Vector_Path::avx2, GOST_28147_Vector_Path::avx512),
+                         [](const auto& info) {
+                             return info.param == GOST_28147_Vector_Path::avx2 ? "avx2" : "avx512";
+                         });
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The AVX-512 transforms (F, BW, VL and VBMI). Everything after the target
+// pragma is compiled for those extensions, and only these functions are;
+// they run only after the run-time check.
+//
+// One byte permutation (vpermb) looks up 64 entries, so a single table
+// holds the four boxes of one nibble half for all four byte positions: the
+// index byte is the nibble plus 16 times its byte position. A round is then
+// ten instructions on sixteen words, against some twenty on eight words for
+// the AVX2 shuffles and blends.
+#include "sultra_wipe.h"
+#include "vector.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
+// GCC 12 reports the deliberately undefined pass-through operand inside its
+// own AVX-512 intrinsic headers as maybe-uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+namespace {
+
+// Sixteen blocks per group; five groups in flight (80 blocks, two batches)
+// keep the permutation units busy, and a lone last batch runs as two groups
+// and a half.
+constexpr int GROUPS = 5;
+constexpr std::size_t GROUP_BYTES = 128;
+
+struct Substitution {
+    __m512i lo;        // [16 j + v] = K(2j+1)[v]
+    __m512i hi;        // [16 j + v] = K(2j+2)[v] << 4
+    __m512i nibble;    // 0x0F in every byte
+    __m512i position;  // 16 j in byte j of every word
+};
+
+[[gnu::always_inline]] inline __m512i substitute(const Substitution& s, __m512i x) noexcept {
+    // (x & nibble) | position: the ternary-logic truth table 0xEA.
+    const __m512i l = _mm512_ternarylogic_epi32(x, s.nibble, s.position, 0xEA);
+    const __m512i h = _mm512_ternarylogic_epi32(_mm512_srli_epi32(x, 4), s.nibble, s.position, 0xEA);
+    const __m512i y = _mm512_or_si512(_mm512_permutexvar_epi8(l, s.lo), _mm512_permutexvar_epi8(h, s.hi));
+    return _mm512_rol_epi32(y, 11);
+}
+
+// other XOR f((n + A[i]) + B[i]) for every lane. The empty asm keeps the
+// running value opaque between the two share additions, so the compiler
+// cannot add the two broadcasts first and hoist their sum.
+[[gnu::always_inline]] inline __m512i vector_round(const Substitution& s, __m512i n, __m512i a, __m512i b,
+                                                   __m512i other) noexcept {
+    __m512i x = _mm512_add_epi32(n, a);
+    asm("" : "+v"(x));
+    x = _mm512_add_epi32(x, b);
+    return _mm512_xor_si512(other, substitute(s, x));
+}
+
+enum class Cycle { encrypt, decrypt };
+
+// G groups of sixteen blocks from src to dst (the last group only eight
+// blocks when Half), all read before any is written. With Xor, data_out =
+// data XOR the results as well (the gamma modes).
+template <Cycle C, bool Xor, int G, bool Half>
+[[gnu::always_inline]] inline void groups(const Substitution& s, const __m512i (&ka)[8], const __m512i (&kb)[8],
+                                          const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* data,
+                                          std::uint8_t* data_out) noexcept {
+    // N1 of every block from the even words of two registers, N2 from the
+    // odd ones; the results go back as (N1, N2) = (r, l).
+    const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odd = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i first = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i second = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+    __m512i l[G];
+    __m512i r[G];
+    for (int g = 0; g < G; ++g) {
+        const bool half = Half && g == G - 1;
+        const __m512i v0 = _mm512_loadu_si512(src + GROUP_BYTES * g);
+        const __m512i v1 = half ? _mm512_setzero_si512() : _mm512_loadu_si512(src + GROUP_BYTES * g + 64);
+        l[g] = _mm512_permutex2var_epi32(v0, even, v1);
+        r[g] = _mm512_permutex2var_epi32(v0, odd, v1);
+    }
+    const auto pair = [&](int i, int j) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) r[g] = vector_round(s, l[g], ka[i], kb[i], r[g]);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
+    };
+    const auto forward = [&]() __attribute__((always_inline)) {
+        pair(0, 1);
+        pair(2, 3);
+        pair(4, 5);
+        pair(6, 7);
+    };
+    const auto backward = [&]() __attribute__((always_inline)) {
+        pair(7, 6);
+        pair(5, 4);
+        pair(3, 2);
+        pair(1, 0);
+    };
+    // The repeated eight rounds stay a loop, which keeps the code small.
+    if constexpr (C == Cycle::encrypt) {
+#pragma GCC unroll 1
+        for (int pass = 0; pass < 3; ++pass) forward();
+        backward();
+    } else {
+        forward();
+#pragma GCC unroll 1
+        for (int pass = 0; pass < 3; ++pass) backward();
+    }
+    for (int g = 0; g < G; ++g) {
+        const bool half = Half && g == G - 1;
+        const __m512i w0 = _mm512_permutex2var_epi32(r[g], first, l[g]);
+        const __m512i w1 = _mm512_permutex2var_epi32(r[g], second, l[g]);
+        const std::size_t at = GROUP_BYTES * static_cast<std::size_t>(g);
+        _mm512_storeu_si512(dst + at, w0);
+        if (!half) _mm512_storeu_si512(dst + at + 64, w1);
+        if constexpr (Xor) {
+            _mm512_storeu_si512(data_out + at, _mm512_xor_si512(_mm512_loadu_si512(data + at), w0));
+            if (!half)
+                _mm512_storeu_si512(data_out + at + 64,
+                                    _mm512_xor_si512(_mm512_loadu_si512(data + at + 64), w1));
+        }
+    }
+}
+
+template <Cycle C, bool Xor>
+void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
+               const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
+               std::uint8_t* data_out) noexcept {
+    // The 16-byte rows of the AVX2 tables, side by side.
+    alignas(64) std::uint8_t lo[64];
+    alignas(64) std::uint8_t hi[64];
+    for (int j = 0; j < 4; ++j)
+        for (int v = 0; v < 16; ++v) {
+            lo[16 * j + v] = boxes->lo[j][v];
+            hi[16 * j + v] = boxes->hi[j][v];
+        }
+    Substitution s;
+    s.lo = _mm512_load_si512(lo);
+    s.hi = _mm512_load_si512(hi);
+    s.nibble = _mm512_set1_epi8(0x0F);
+    s.position = _mm512_set1_epi32(0x30201000);
+    // The key words broadcast, one share at a time: secrets on the stack.
+    __m512i ka[8];
+    __m512i kb[8];
+    for (int i = 0; i < 8; ++i) {
+        ka[i] = _mm512_set1_epi32(static_cast<int>(key_a[i]));
+        kb[i] = _mm512_set1_epi32(static_cast<int>(key_b[i]));
+    }
+    constexpr std::size_t BATCH_BYTES = 8 * GOST_28147_VECTOR_BATCH;
+    std::size_t done = 0;
+    for (; done + 2 <= batches; done += 2) {
+        const std::size_t at = BATCH_BYTES * done;
+        groups<C, Xor, GROUPS, false>(s, ka, kb, in + at, out + at, Xor ? data + at : nullptr,
+                                      Xor ? data_out + at : nullptr);
+    }
+    if (done < batches) {
+        const std::size_t at = BATCH_BYTES * done;
+        groups<C, Xor, 3, true>(s, ka, kb, in + at, out + at, Xor ? data + at : nullptr,
+                                Xor ? data_out + at : nullptr);
+    }
+    sultra_wipe(ka, sizeof ka);
+    sultra_wipe(kb, sizeof kb);
+    // Key words may remain in registers: zmm16 to zmm31 here, zmm0 to zmm15
+    // by vzeroall.
+    asm volatile(
+        "vpxord %%zmm16, %%zmm16, %%zmm16\n\tvpxord %%zmm17, %%zmm17, %%zmm17\n\t"
+        "vpxord %%zmm18, %%zmm18, %%zmm18\n\tvpxord %%zmm19, %%zmm19, %%zmm19\n\t"
+        "vpxord %%zmm20, %%zmm20, %%zmm20\n\tvpxord %%zmm21, %%zmm21, %%zmm21\n\t"
+        "vpxord %%zmm22, %%zmm22, %%zmm22\n\tvpxord %%zmm23, %%zmm23, %%zmm23\n\t"
+        "vpxord %%zmm24, %%zmm24, %%zmm24\n\tvpxord %%zmm25, %%zmm25, %%zmm25\n\t"
+        "vpxord %%zmm26, %%zmm26, %%zmm26\n\tvpxord %%zmm27, %%zmm27, %%zmm27\n\t"
+        "vpxord %%zmm28, %%zmm28, %%zmm28\n\tvpxord %%zmm29, %%zmm29, %%zmm29\n\t"
+        "vpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31"
+        :
+        :
+        : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26",
+          "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+    _mm256_zeroall();
+}
+
+}  // namespace
+
+void GOST_28147_avx512_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t batches) noexcept {
+    transform<Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+}
+
+void GOST_28147_avx512_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t batches) noexcept {
+    transform<Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+}
+
+void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                             const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t batches) noexcept {
+    transform<Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
