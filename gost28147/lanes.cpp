@@ -12,12 +12,23 @@ struct SharedKey {
     [[gnu::always_inline]] std::uint32_t key_a(int, int i) const noexcept { return a[i]; }
     [[gnu::always_inline]] std::uint32_t key_b(int, int i) const noexcept { return b[i]; }
 };
-struct LaneKeys {
+// A plain key per lane, not split into shares (the hash step).
+struct LanePlainKeys {
     const std::uint32_t (*a)[8];
-    const std::uint32_t (*b)[8];
     [[gnu::always_inline]] std::uint32_t key_a(int k, int i) const noexcept { return a[k][i]; }
-    [[gnu::always_inline]] std::uint32_t key_b(int k, int i) const noexcept { return b[k][i]; }
 };
+
+template <class Keys>
+concept Shared = requires(const Keys& k) { k.key_b(0, 0); };
+
+template <class Keys>
+[[gnu::always_inline]] inline std::uint32_t lane_round(const GOST_28147_Tables& t, const Keys& keys, int k, int i,
+                                                       std::uint32_t n, std::uint32_t other) noexcept {
+    if constexpr (Shared<Keys>)
+        return GOST_28147_round(t, n, keys.key_a(k, i), keys.key_b(k, i), other);
+    else
+        return GOST_28147_round_plain(t, n, keys.key_a(k, i), other);
+}
 
 enum class Cycle { encrypt, decrypt };
 
@@ -36,9 +47,9 @@ template <Cycle C, class Keys>
     }
     const auto pair = [&](int i, int j) __attribute__((always_inline)) {
 #pragma GCC unroll 4
-        for (int k = 0; k < GOST_28147_LANES; ++k) r[k] = GOST_28147_round(t, l[k], keys.key_a(k, i), keys.key_b(k, i), r[k]);
+        for (int k = 0; k < GOST_28147_LANES; ++k) r[k] = lane_round(t, keys, k, i, l[k], r[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < GOST_28147_LANES; ++k) l[k] = GOST_28147_round(t, r[k], keys.key_a(k, j), keys.key_b(k, j), l[k]);
+        for (int k = 0; k < GOST_28147_LANES; ++k) l[k] = lane_round(t, keys, k, j, r[k], l[k]);
     };
     const auto forward = [&]() __attribute__((always_inline)) {
         pair(0, 1);
@@ -83,8 +94,7 @@ void GOST_28147_decrypt_blocks4(const std::uint32_t* tables, const std::uint32_t
     blocks4<Cycle::decrypt>(tables, SharedKey{key_a, key_b}, blocks);
 }
 
-void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t key_a[GOST_28147_LANES][8],
-                                     const std::uint32_t key_b[GOST_28147_LANES][8],
+void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t keys[GOST_28147_LANES][8],
                                      std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
-    blocks4<Cycle::encrypt>(tables, LaneKeys{key_a, key_b}, blocks);
+    blocks4<Cycle::encrypt>(tables, LanePlainKeys{keys}, blocks);
 }

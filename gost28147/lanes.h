@@ -19,8 +19,9 @@ void GOST_28147_encrypt_blocks4(const std::uint32_t* tables, const std::uint32_t
 void GOST_28147_decrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
                                 const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept;
 
-// The same encryption with block k under its own shares key_a[k], key_b[k]
-// (the four keys of a hash step).
-void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t key_a[GOST_28147_LANES][8],
-                                     const std::uint32_t key_b[GOST_28147_LANES][8],
+// The same encryption with block k under its own plain key keys[k], as
+// GOST_28147_encrypt_block gives it with key_a = keys[k] and key_b all zero
+// (the four keys of a hash step, which are not secret shares: one addition
+// per round).
+void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t keys[GOST_28147_LANES][8],
                                      std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept;

@@ -48,3 +48,21 @@ struct GOST_28147_Tables {
     asm("" : "+r"(p));
     return p ^ y1;
 }
+
+// The round under a key that is not split into shares (the hash step's
+// keys, made from the message and the running value): one addition, so
+// the barrier has nothing to separate.
+[[gnu::always_inline]] inline std::uint32_t GOST_28147_round_plain(const GOST_28147_Tables& t, std::uint32_t n,
+                                                                   std::uint32_t k, std::uint32_t other) noexcept {
+    const std::uint32_t x = n + k;
+    const std::uint32_t y0 = t.t0[x >> 24];
+    const std::uint32_t y3 = t.t3[x & 0xFF];
+    const std::uint32_t y2 = t.t2[(x >> 8) & 0xFF];
+    const std::uint32_t y1 = t.t1[(x >> 16) & 0xFF];
+    std::uint32_t p = other ^ y0;
+    std::uint32_t q = y2 ^ y3;
+    asm("" : "+r"(p), "+r"(q));
+    p ^= q;
+    asm("" : "+r"(p));
+    return p ^ y1;
+}

@@ -53,10 +53,9 @@ constexpr std::uint64_t C3[4] = {
 
 // Everything the step keeps on the stack, in one place so one wipe covers it.
 struct step_work {
-    // The four keys as first shares with all-zero second shares, so each
-    // effective key is key_a[j] itself.
+    // The four keys, used whole (they are made from the message and the
+    // running value, not split into shares).
     std::uint32_t key_a[4][8];
-    std::uint32_t key_b[4][8];
     // U and V as quarters: A appends the new top quarter and moves the view
     // up one place instead of shifting. U takes three A's, V six.
     std::uint64_t u[7];
@@ -69,7 +68,6 @@ struct step_work {
 
 void GOST_R3411_step(const std::uint32_t* tables, std::uint32_t h[8], const std::uint8_t m[32]) noexcept {
     step_work w;
-    std::memset(w.key_b, 0, sizeof w.key_b);
 
     std::uint32_t hin[8];
     std::memcpy(hin, h, sizeof hin);
@@ -102,7 +100,7 @@ void GOST_R3411_step(const std::uint32_t* tables, std::uint32_t h[8], const std:
     transform_p(w.key_a[3], w.u + 3, w.v + 6);
 
     std::memcpy(w.s, hin, sizeof w.s);
-    GOST_28147_encrypt_blocks4_keys(tables, w.key_a, w.key_b, w.s);
+    GOST_28147_encrypt_blocks4_keys(tables, w.key_a, w.s);
 
     // new H = psi^61(H ^ psi(M ^ psi^12(S))) on one array: x[n + 16] is psi's
     // new top word over the window x[n..n + 15]. r carries

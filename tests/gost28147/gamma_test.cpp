@@ -40,6 +40,7 @@ TEST(Lanes, FourBlocksMatchSingleBlocks) {
         const auto packed = random_bytes(rng, 64);
         ASSERT_EQ(GOST_28147_params_init(&params, packed.data()), STATUS_OK);
         const std::uint32_t* t = trial == 0 ? GOST_28147_default_params.tables : params.tables;
+        static constexpr std::uint32_t ZERO_SHARE[8] = {};
         std::uint32_t a[4][8], b[4][8];
         for (int k = 0; k < 4; ++k) GOST_28147_key_load(&random, a[k], b[k], random_bytes(rng, 32).data());
         std::uint32_t blocks[8];
@@ -49,7 +50,7 @@ TEST(Lanes, FourBlocksMatchSingleBlocks) {
         for (int k = 0; k < 4; ++k) {
             GOST_28147_encrypt_block(t, a[0], b[0], blocks + 2 * k, want_enc + 2 * k);
             GOST_28147_decrypt_block(t, a[0], b[0], blocks + 2 * k, want_dec + 2 * k);
-            GOST_28147_encrypt_block(t, a[k], b[k], blocks + 2 * k, want_keys + 2 * k);
+            GOST_28147_encrypt_block(t, a[k], ZERO_SHARE, blocks + 2 * k, want_keys + 2 * k);
         }
         std::uint32_t got[8];
         std::memcpy(got, blocks, sizeof got);
@@ -59,7 +60,7 @@ TEST(Lanes, FourBlocksMatchSingleBlocks) {
         GOST_28147_decrypt_blocks4(t, a[0], b[0], got);
         EXPECT_EQ(0, std::memcmp(got, want_dec, sizeof got)) << "decrypt, trial " << trial;
         std::memcpy(got, blocks, sizeof got);
-        GOST_28147_encrypt_blocks4_keys(t, a, b, got);
+        GOST_28147_encrypt_blocks4_keys(t, a, got);
         EXPECT_EQ(0, std::memcmp(got, want_keys, sizeof got)) << "lane keys, trial " << trial;
     }
 }
