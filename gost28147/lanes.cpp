@@ -64,9 +64,9 @@ template <Cycle C, class Keys>
         pair(1, 0);
     };
     // The repeated eight rounds stay a loop: the whole cycle unrolled is
-    // about 9 KB of code, and together with the hash step around it that
-    // spilled out of the processor's decoded-instruction cache depending
-    // on where the linker placed it (a third slower in one layout).
+    // about 9 KB of code, and with the hash step around it its speed
+    // depended on where the linker placed it (a third slower in one
+    // layout, most likely the decoded-instruction cache overflowing).
     if constexpr (C == Cycle::encrypt) {
 #pragma GCC unroll 1
         for (int pass = 0; pass < 3; ++pass) forward();
