@@ -51,6 +51,46 @@ void xor_bytes(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* ga
 
 }  // namespace
 
+// After one step N4 lies in 1..2^32 - 1, and there a step is addition of C1
+// modulo 2^32 - 1 with 1..2^32 - 1 as representatives (the carry added back
+// in). Four steps are then one such addition of 4 C1 (below 2^32 - 1), so
+// four interleaved chains give the same words as one chain, without its
+// serial carry at every block.
+void GOST_28147_gamma_steps(std::uint32_t counter[2], std::uint32_t* blocks, std::size_t count) noexcept {
+    // Stepped in locals: stores through `blocks` could alias the counter and
+    // would force reloads.
+    std::uint32_t c[2] = {counter[0], counter[1]};
+    std::size_t k = 0;
+    for (; k < count && k < 4; ++k) {
+        GOST_28147_gamma_step(c);
+        blocks[2 * k] = c[0];
+        blocks[2 * k + 1] = c[1];
+    }
+    if (k + 4 <= count) {
+        constexpr std::uint32_t C4 = 4 * GOST_28147_C1;
+        static_assert(C4 / 4 == GOST_28147_C1 && C4 < 0xFFFFFFFFu);
+        std::uint32_t n4[4] = {blocks[1], blocks[3], blocks[5], blocks[7]};
+        std::uint32_t n3 = c[0];
+        for (; k + 4 <= count; k += 4)
+            for (int r = 0; r < 4; ++r) {
+                const std::uint32_t s = n4[r] + C4;
+                n4[r] = s + (s < C4 ? 1u : 0u);
+                n3 += GOST_28147_C2;
+                blocks[2 * (k + r)] = n3;
+                blocks[2 * (k + r) + 1] = n4[r];
+            }
+        c[0] = n3;
+        c[1] = n4[3];
+    }
+    for (; k < count; ++k) {
+        GOST_28147_gamma_step(c);
+        blocks[2 * k] = c[0];
+        blocks[2 * k + 1] = c[1];
+    }
+    counter[0] = c[0];
+    counter[1] = c[1];
+}
+
 sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* in, std::uint8_t* out,
                                      std::int32_t length) noexcept {
     const sultra_status status =
@@ -88,16 +128,7 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
         while (length - done >= batch_bytes) {
             batches = static_cast<std::size_t>((length - done) / batch_bytes);
             if (batches > GOST_28147_VECTOR_CHUNK) batches = GOST_28147_VECTOR_CHUNK;
-            // The counter is stepped in a local: stores through the byte
-            // buffer could alias the context and would force reloads.
-            std::uint32_t counter[2] = {ctx->counter[0], ctx->counter[1]};
-            for (std::size_t k = 0; k < batches * GOST_28147_VECTOR_BATCH; ++k) {
-                GOST_28147_gamma_step(counter);
-                chunk[2 * k] = counter[0];
-                chunk[2 * k + 1] = counter[1];
-            }
-            ctx->counter[0] = counter[0];
-            ctx->counter[1] = counter[1];
+            GOST_28147_gamma_steps(ctx->counter, chunk, batches * GOST_28147_VECTOR_BATCH);
             GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, bytes, in + done, out + done, batches);
             done += static_cast<std::int32_t>(batches) * batch_bytes;
         }

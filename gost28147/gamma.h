@@ -5,6 +5,7 @@
 // the data are split into calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sultra_contexts.h"
@@ -22,6 +23,11 @@ constexpr void GOST_28147_gamma_step(std::uint32_t counter[2]) noexcept {
     const std::uint32_t s = counter[1] + GOST_28147_C1;
     counter[1] = s + (s < GOST_28147_C1 ? 1u : 0u);
 }
+
+// `count` steps of the counter: blocks[2k], blocks[2k + 1] = N3, N4 after
+// step k + 1, and the counter left after the last step; the same words as
+// GOST_28147_gamma_step one step at a time.
+void GOST_28147_gamma_steps(std::uint32_t counter[2], std::uint32_t* blocks, std::size_t count) noexcept;
 
 // params null: the built-in default parameters; random null: the default
 // Random_State; synchro (8 bytes) null: all zero. The key is 32 bytes.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gamma.h"
@@ -26,6 +27,34 @@ TEST(GammaStep, CounterEdges) {
         EXPECT_EQ(counter[0], c.want_n3) << std::hex << c.n3;
         EXPECT_EQ(counter[1], c.want_n4) << std::hex << c.n4;
     }
+}
+
+// Many steps at once against one step at a time, from starting values at
+// the carry edges (N4 = 0, 2^32 - 1 and sums landing on 2^32 - 1 or 2^32
+// within the first four or a later step) and random ones, for counts around
+// the four interleaved chains.
+TEST(GammaStep, ManyStepsAsOneAtATime) {
+    std::mt19937 rng(211);
+    std::vector<std::uint32_t> n4s = {0, 1, 0xFFFFFFFFu, 0xFEFEFEFBu, 0xFEFEFEFCu, 0xFEFEFEFDu,
+                                      0xFEFEFEFBu - 3 * 0x01010104u, 0xFEFEFEFCu - 5 * 0x01010104u};
+    for (int i = 0; i < 8; ++i) n4s.push_back(static_cast<std::uint32_t>(rng()));
+    for (const std::uint32_t n4 : n4s)
+        for (const std::size_t count : {0, 1, 3, 4, 5, 7, 8, 9, 13, 320, 1001}) {
+            const std::uint32_t start[2] = {static_cast<std::uint32_t>(rng()), n4};
+            std::vector<std::uint32_t> want(2 * count), got(2 * count + 2, 0xA5A5A5A5u);
+            std::uint32_t one[2] = {start[0], start[1]};
+            for (std::size_t k = 0; k < count; ++k) {
+                GOST_28147_gamma_step(one);
+                want[2 * k] = one[0];
+                want[2 * k + 1] = one[1];
+            }
+            std::uint32_t many[2] = {start[0], start[1]};
+            GOST_28147_gamma_steps(many, got.data(), count);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << std::hex << n4 << " count " << count;
+            EXPECT_EQ(got[2 * count], 0xA5A5A5A5u);  // nothing past the last block
+            EXPECT_EQ(many[0], one[0]);
+            EXPECT_EQ(many[1], one[1]) << std::hex << n4 << " count " << count;
+        }
 }
 
 // The multi-block transforms against the single-block ones, block by
