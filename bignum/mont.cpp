@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sultra_cpu.h"
+#include "sultra_wipe.h"
 
 static_assert(std::endian::native == std::endian::little, "int256 words are read as 64-bit limbs");
 
@@ -1190,7 +1191,12 @@ void mont_exp(const int256* base, const int256* e, int256* out, const mont_modul
     }
     if (acc == nullptr) {
         mont_one(out, m);  // zero exponent: x^0
-        return;
+    } else {
+        *out = *acc;
     }
-    *out = *acc;
+    // The powers of an inverted Z give back the projective form of a point
+    // made from a secret scalar; nothing of them stays on the stack.
+    sultra_wipe_object(sq);
+    sultra_wipe_object(powers);
+    sultra_wipe_object(work);
 }

@@ -199,6 +199,10 @@ void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Po
     mont_mul(&t, &zi2, &point->x, m);
     out->x = t;                             // X/Z^2
     mont_one(&out->z, m);
+    // 1/Z with the affine point gives back the projective one, which can
+    // tell bits of the scalar that made it.
+    sultra_wipe_object(zi);
+    sultra_wipe_object(zi2);
 }
 
 void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept {
@@ -209,6 +213,9 @@ void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point
     mont_mul(&t, &zi2, &point->x, m);
     mont_from(out, &t, m);
     int256_reduce(out, &m->n);
+    sultra_wipe_object(zi);
+    sultra_wipe_object(zi2);
+    sultra_wipe_object(t);
 }
 
 void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1, const int256* k1,
