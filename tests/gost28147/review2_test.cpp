@@ -90,7 +90,9 @@ TEST_P(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
     std::uint32_t shares[16];  // the shares the next call encrypts under
     std::memcpy(shares, ctx.key_a, 32);
     std::memcpy(shares + 8, ctx.key_b, 32);
-    std::vector<std::uint8_t> data(2 * GOST_28147_VECTOR_MIN_BYTES, 0x5C);
+    // Three batches: a pair and a lone last one, which the AVX-512 path
+    // runs as separate groupings.
+    std::vector<std::uint8_t> data(3 * 8 * GOST_28147_VECTOR_BATCH, 0x5C);
     // Control: the table path leaves no such runs, so the scan finds only
     // what the vector path leaves.
     ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::table));
