@@ -92,6 +92,11 @@ bool GOST_28147_vector_begin(const std::uint32_t* tables, std::int32_t length,
             boxes->lo[j][v] = k[2 * j][v & 15];
             boxes->hi[j][v] = static_cast<std::uint8_t>(k[2 * j + 1][v & 15] << 4);
         }
+    for (int j = 0; j < 4; ++j)
+        for (int v = 0; v < 16; ++v) {
+            boxes->lo64[16 * j + v] = boxes->lo[j][v];
+            boxes->hi64[16 * j + v] = boxes->hi[j][v];
+        }
     return true;
 }
 

@@ -29,11 +29,15 @@ enum class GOST_28147_Vector_Kind : int { none, avx2, avx512 };
 
 // The shuffle tables of one call: for byte position j of the round input,
 // lo[j][v] = K(2j+1)[v] and hi[j][v] = K(2j+2)[v] << 4, each 16-byte row
-// repeated for both 128-bit halves of a register. Not secret.
+// repeated for both 128-bit halves of a register (AVX2), and the same rows
+// side by side, lo64[16 j + v] = lo[j][v] (one AVX-512 byte permutation).
+// Not secret.
 struct GOST_28147_Vector_Boxes {
     GOST_28147_Vector_Kind kind;
     alignas(32) std::uint8_t lo[4][32];
     alignas(32) std::uint8_t hi[4][32];
+    alignas(64) std::uint8_t lo64[64];
+    alignas(64) std::uint8_t hi64[64];
 };
 
 // Fills `boxes` and returns true when a call of `length` bytes over

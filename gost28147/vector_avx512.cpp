@@ -13,9 +13,10 @@
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
 // GCC 12 reports the deliberately undefined pass-through operand inside its
-// own AVX-512 intrinsic headers as maybe-uninitialized.
+// own AVX-512 intrinsic headers as (maybe-)uninitialized.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 namespace {
@@ -32,6 +33,11 @@ struct Substitution {
     __m512i nibble;    // 0x0F in every byte
     __m512i position;  // 16 j in byte j of every word
 };
+
+[[gnu::always_inline]] inline Substitution substitution(const GOST_28147_Vector_Boxes* boxes) noexcept {
+    return {_mm512_load_si512(boxes->lo64), _mm512_load_si512(boxes->hi64), _mm512_set1_epi8(0x0F),
+            _mm512_set1_epi32(0x30201000)};
+}
 
 [[gnu::always_inline]] inline __m512i substitute(const Substitution& s, __m512i x) noexcept {
     // (x & nibble) | position: the ternary-logic truth table 0xEA.
@@ -124,19 +130,7 @@ template <Cycle C, bool Xor>
 void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
                const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
                std::uint8_t* data_out) noexcept {
-    // The 16-byte rows of the AVX2 tables, side by side.
-    alignas(64) std::uint8_t lo[64];
-    alignas(64) std::uint8_t hi[64];
-    for (int j = 0; j < 4; ++j)
-        for (int v = 0; v < 16; ++v) {
-            lo[16 * j + v] = boxes->lo[j][v];
-            hi[16 * j + v] = boxes->hi[j][v];
-        }
-    Substitution s;
-    s.lo = _mm512_load_si512(lo);
-    s.hi = _mm512_load_si512(hi);
-    s.nibble = _mm512_set1_epi8(0x0F);
-    s.position = _mm512_set1_epi32(0x30201000);
+    const Substitution s = substitution(boxes);
     // The key words broadcast, one share at a time: secrets on the stack.
     __m512i ka[8];
     __m512i kb[8];
