@@ -4,6 +4,7 @@
 #include <x86intrin.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "sultra_wipe.h"
@@ -143,10 +144,16 @@ void Random(Random_State* state, std::uint8_t* buffer, std::int32_t n) noexcept 
     if (buffer == nullptr || n <= 0) return;
     const Random_Draw draw(state);
     Random_ensure_seeded(draw.state);
+    // The lanes are stepped in a local copy and written back once: byte
+    // stores through `buffer` may alias the state, and would otherwise force
+    // every lane to be stored and reloaded for every word.
+    Random_State local = *draw.state;
     for (std::int32_t i = 0; i < n; i += 4) {
-        Random_step(draw.state);
-        const std::uint32_t w = Random_output_word(draw.state);
+        Random_step(&local);
+        const std::uint32_t w = Random_output_word(&local);
         const std::int32_t m = n - i < 4 ? n - i : 4;
         for (std::int32_t j = 0; j < m; ++j) buffer[i + j] = static_cast<std::uint8_t>(w >> (24 - 8 * j));
     }
+    std::memcpy(draw.state->lanes, local.lanes, sizeof local.lanes);
+    sultra_wipe_object(local);
 }
