@@ -1,6 +1,7 @@
 #include "lanes.h"
 
 #include "round.h"
+#include "schedule.h"
 
 namespace {
 
@@ -30,12 +31,10 @@ template <class Keys>
         return GOST_28147_round_plain(t, n, keys.key_a(k, i), other);
 }
 
-enum class Cycle { encrypt, decrypt };
-
 // The scheme of the single block: the halves alternate instead of swapping,
 // and the unswapped last round leaves N1 in r. Every lane runs its own
 // round chain, each with the barrier between its two share additions.
-template <Cycle C, class Keys>
+template <GOST_28147_Cycle C, class Keys>
 [[gnu::always_inline]] inline void blocks4(const std::uint32_t* tables, const Keys& keys,
                                            std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
     const GOST_28147_Tables t = GOST_28147_tables(tables);
@@ -51,31 +50,7 @@ template <Cycle C, class Keys>
 #pragma GCC unroll 4
         for (int k = 0; k < GOST_28147_LANES; ++k) l[k] = lane_round(t, keys, k, j, r[k], l[k]);
     };
-    const auto forward = [&]() __attribute__((always_inline)) {
-        pair(0, 1);
-        pair(2, 3);
-        pair(4, 5);
-        pair(6, 7);
-    };
-    const auto backward = [&]() __attribute__((always_inline)) {
-        pair(7, 6);
-        pair(5, 4);
-        pair(3, 2);
-        pair(1, 0);
-    };
-    // The repeated eight rounds stay a loop: the whole cycle unrolled is
-    // about 9 KB of code, and with the hash step around it its speed
-    // depended on where the linker placed it (a third slower in one
-    // layout, most likely the decoded-instruction cache overflowing).
-    if constexpr (C == Cycle::encrypt) {
-#pragma GCC unroll 1
-        for (int pass = 0; pass < 3; ++pass) forward();
-        backward();
-    } else {
-        forward();
-#pragma GCC unroll 1
-        for (int pass = 0; pass < 3; ++pass) backward();
-    }
+    GOST_28147_run_cycle<C>(pair);
     for (int k = 0; k < GOST_28147_LANES; ++k) {
         blocks[2 * k] = r[k];
         blocks[2 * k + 1] = l[k];
@@ -86,15 +61,15 @@ template <Cycle C, class Keys>
 
 void GOST_28147_encrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
                                 const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
-    blocks4<Cycle::encrypt>(tables, SharedKey{key_a, key_b}, blocks);
+    blocks4<GOST_28147_Cycle::encrypt>(tables, SharedKey{key_a, key_b}, blocks);
 }
 
 void GOST_28147_decrypt_blocks4(const std::uint32_t* tables, const std::uint32_t* key_a,
                                 const std::uint32_t* key_b, std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
-    blocks4<Cycle::decrypt>(tables, SharedKey{key_a, key_b}, blocks);
+    blocks4<GOST_28147_Cycle::decrypt>(tables, SharedKey{key_a, key_b}, blocks);
 }
 
 void GOST_28147_encrypt_blocks4_keys(const std::uint32_t* tables, const std::uint32_t keys[GOST_28147_LANES][8],
                                      std::uint32_t blocks[2 * GOST_28147_LANES]) noexcept {
-    blocks4<Cycle::encrypt>(tables, LanePlainKeys{keys}, blocks);
+    blocks4<GOST_28147_Cycle::encrypt>(tables, LanePlainKeys{keys}, blocks);
 }

@@ -8,6 +8,10 @@
 #pragma GCC target("avx2")
 #include <immintrin.h>
 
+// Included after the target pragma, so that the schedule compiles for the
+// same extensions as the rounds it runs.
+#include "schedule.h"
+
 namespace {
 
 // Groups of eight blocks per batch: five chains in flight hide the latency
@@ -50,13 +54,11 @@ struct Substitution {
     return _mm256_xor_si256(other, substitute(s, x));
 }
 
-enum class Cycle { encrypt, decrypt };
-
 // The scheme of the single block (halves alternate instead of swapping; the
 // unswapped last round leaves N1 in r), on GROUPS groups of eight blocks.
 // With `data`, each batch's results also go XORed onto it: data_out = data
 // XOR the results (the gamma modes).
-template <Cycle C, bool Xor>
+template <GOST_28147_Cycle C, bool Xor>
 void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
                const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
                std::uint8_t* data_out) noexcept {
@@ -94,29 +96,7 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 #pragma GCC unroll 8
             for (int g = 0; g < GROUPS; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
         };
-        const auto forward = [&]() __attribute__((always_inline)) {
-            pair(0, 1);
-            pair(2, 3);
-            pair(4, 5);
-            pair(6, 7);
-        };
-        const auto backward = [&]() __attribute__((always_inline)) {
-            pair(7, 6);
-            pair(5, 4);
-            pair(3, 2);
-            pair(1, 0);
-        };
-        // The repeated eight rounds stay a loop, which keeps the code a
-        // third of the fully unrolled size.
-        if constexpr (C == Cycle::encrypt) {
-#pragma GCC unroll 1
-            for (int pass = 0; pass < 3; ++pass) forward();
-            backward();
-        } else {
-            forward();
-#pragma GCC unroll 1
-            for (int pass = 0; pass < 3; ++pass) backward();
-        }
+        GOST_28147_run_cycle<C>(pair);
         for (int g = 0; g < GROUPS; ++g) {
             const __m256i lo = _mm256_unpacklo_epi32(r[g], l[g]);
             const __m256i hi = _mm256_unpackhi_epi32(r[g], l[g]);
@@ -143,19 +123,19 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 void GOST_28147_avx2_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept {
-    transform<Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+    transform<GOST_28147_Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
 }
 
 void GOST_28147_avx2_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                              std::size_t batches) noexcept {
-    transform<Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+    transform<GOST_28147_Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
 }
 
 void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                            const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                            std::uint8_t* out, std::size_t batches) noexcept {
-    transform<Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
+    transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
 }
 
 #pragma GCC pop_options

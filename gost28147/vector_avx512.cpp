@@ -19,6 +19,10 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
+// Included after the target pragma, so that the schedule compiles for the
+// same extensions as the rounds it runs.
+#include "schedule.h"
+
 namespace {
 
 // Sixteen blocks per group; five groups in flight (80 blocks, two batches)
@@ -58,12 +62,10 @@ struct Substitution {
     return _mm512_xor_si512(other, substitute(s, x));
 }
 
-enum class Cycle { encrypt, decrypt };
-
 // G groups of sixteen blocks from src to dst (the last group only eight
 // blocks when Half), all read before any is written. With Xor, data_out =
 // data XOR the results as well (the gamma modes).
-template <Cycle C, bool Xor, int G, bool Half>
+template <GOST_28147_Cycle C, bool Xor, int G, bool Half>
 [[gnu::always_inline]] inline void groups(const Substitution& s, const __m512i (&ka)[8], const __m512i (&kb)[8],
                                           const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* data,
                                           std::uint8_t* data_out) noexcept {
@@ -88,28 +90,7 @@ template <Cycle C, bool Xor, int G, bool Half>
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
     };
-    const auto forward = [&]() __attribute__((always_inline)) {
-        pair(0, 1);
-        pair(2, 3);
-        pair(4, 5);
-        pair(6, 7);
-    };
-    const auto backward = [&]() __attribute__((always_inline)) {
-        pair(7, 6);
-        pair(5, 4);
-        pair(3, 2);
-        pair(1, 0);
-    };
-    // The repeated eight rounds stay a loop, which keeps the code small.
-    if constexpr (C == Cycle::encrypt) {
-#pragma GCC unroll 1
-        for (int pass = 0; pass < 3; ++pass) forward();
-        backward();
-    } else {
-        forward();
-#pragma GCC unroll 1
-        for (int pass = 0; pass < 3; ++pass) backward();
-    }
+    GOST_28147_run_cycle<C>(pair);
     for (int g = 0; g < G; ++g) {
         const bool half = Half && g == G - 1;
         const __m512i w0 = _mm512_permutex2var_epi32(r[g], first, l[g]);
@@ -126,7 +107,7 @@ template <Cycle C, bool Xor, int G, bool Half>
     }
 }
 
-template <Cycle C, bool Xor>
+template <GOST_28147_Cycle C, bool Xor>
 void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
                const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
                std::uint8_t* data_out) noexcept {
@@ -175,19 +156,19 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 void GOST_28147_avx512_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    transform<Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+    transform<GOST_28147_Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
 }
 
 void GOST_28147_avx512_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
                                std::size_t batches) noexcept {
-    transform<Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+    transform<GOST_28147_Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
 }
 
 void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
                              std::uint8_t* out, std::size_t batches) noexcept {
-    transform<Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
+    transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
 }
 
 #pragma GCC diagnostic pop
