@@ -25,9 +25,9 @@
 
 namespace {
 
-// Sixteen blocks per group; five groups in flight (80 blocks, two batches)
-// keep the permutation units busy, and a lone last batch runs as two groups
-// and a half.
+// Sixteen blocks per group: a pair of batches (80 blocks) runs as five
+// groups in flight, whose independent round chains hide the latency of one
+// round, and a lone last batch as two groups and a half.
 constexpr int GROUPS = 5;
 constexpr std::size_t GROUP_BYTES = 128;
 
