@@ -62,7 +62,7 @@ inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.
 
 // out = a + b over four limbs; returns the carry out. adc/sbb chains on
 // x86-64 (baseline instructions), carries by comparison elsewhere.
-inline u64 add4(limbs& out, const limbs& a, const limbs& b) noexcept {
+[[maybe_unused]] inline u64 add4(limbs& out, const limbs& a, const limbs& b) noexcept {
 #if SULTRA_X86_ASM
     unsigned char c = 0;
     unsigned long long r;

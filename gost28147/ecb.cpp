@@ -52,7 +52,7 @@ bool output_ahead_of_input(const std::uint8_t* in, const std::uint8_t* out, std:
 template <direction D>
 sultra_status ecb_crypt(GOST_28147_ECB* ctx, const std::uint8_t* in, std::uint8_t* out, std::int32_t length) noexcept {
     const bool arguments_ok = in != nullptr && out != nullptr && length >= 0 && length % 8 == 0;
-    const sultra_status status = sultra_use_check(ctx, arguments_ok, GOST_28147_ECB_TAG);
+    const sultra_status status = sultra_bound_use_check(ctx, arguments_ok, GOST_28147_ECB_TAG);
     if (status != STATUS_OK) return status;
 
     const std::uint32_t* t = ctx->params->tables;

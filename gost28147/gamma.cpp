@@ -72,7 +72,7 @@ void GOST_28147_gamma_steps(std::uint32_t counter[2], std::uint32_t* blocks, std
         std::uint32_t n4[4] = {blocks[1], blocks[3], blocks[5], blocks[7]};
         std::uint32_t n3 = c[0];
         for (; k + 4 <= count; k += 4)
-            for (int r = 0; r < 4; ++r) {
+            for (std::size_t r = 0; r < 4; ++r) {
                 const std::uint32_t s = n4[r] + C4;
                 n4[r] = s + (s < C4 ? 1u : 0u);
                 n3 += GOST_28147_C2;
@@ -94,7 +94,7 @@ void GOST_28147_gamma_steps(std::uint32_t counter[2], std::uint32_t* blocks, std
 sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* in, std::uint8_t* out,
                                      std::int32_t length) noexcept {
     const sultra_status status =
-        sultra_use_check(ctx, in != nullptr && out != nullptr && length >= 0, GOST_28147_GAMMA_TAG);
+        sultra_bound_use_check(ctx, in != nullptr && out != nullptr && length >= 0, GOST_28147_GAMMA_TAG);
     if (status != STATUS_OK) return status;
     const std::uint32_t* t = ctx->params->tables;
     std::int32_t done = 0;

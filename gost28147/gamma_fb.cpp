@@ -143,7 +143,7 @@ void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8
 sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std::uint8_t* in, std::uint8_t* out,
                              std::int32_t length) noexcept {
     const sultra_status status =
-        sultra_use_check(ctx, in != nullptr && out != nullptr && length >= 0, GOST_28147_GAMMA_FB_TAG);
+        sultra_bound_use_check(ctx, in != nullptr && out != nullptr && length >= 0, GOST_28147_GAMMA_FB_TAG);
     if (status != STATUS_OK) return status;
     // Anything but 0..7 counts as used up, so a position overwritten through
     // raw memory cannot index outside the blocks.

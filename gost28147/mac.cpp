@@ -49,7 +49,7 @@ std::int32_t buffered(const GOST_28147_MAC* ctx) noexcept {
 }  // namespace
 
 sultra_status GOST_28147_mac_update(GOST_28147_MAC* ctx, const std::uint8_t* data, std::int32_t length) noexcept {
-    const sultra_status status = sultra_use_check(ctx, data != nullptr && length >= 0, GOST_28147_MAC_TAG);
+    const sultra_status status = sultra_bound_use_check(ctx, data != nullptr && length >= 0, GOST_28147_MAC_TAG);
     if (status != STATUS_OK) return status;
     const std::uint32_t* t = ctx->params->tables;
     std::int32_t count = buffered(ctx);
@@ -86,7 +86,7 @@ sultra_status GOST_28147_mac_update(GOST_28147_MAC* ctx, const std::uint8_t* dat
 }
 
 sultra_status GOST_28147_mac_final(GOST_28147_MAC* ctx, std::uint8_t out[8]) noexcept {
-    const sultra_status status = sultra_use_check(ctx, out != nullptr, GOST_28147_MAC_TAG);
+    const sultra_status status = sultra_bound_use_check(ctx, out != nullptr, GOST_28147_MAC_TAG);
     if (status != STATUS_OK) return status;
     std::uint32_t r[2] = {ctx->state[0], ctx->state[1]};
     const std::int32_t count = buffered(ctx);

@@ -80,7 +80,7 @@ sultra_status GOST_R3411_init(GOST_R3411* ctx, const GOST_28147_Params* params, 
 }
 
 sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::int32_t n) noexcept {
-    const sultra_status status = sultra_use_check(ctx, data != nullptr && n >= 0, GOST_R3411_TAG);
+    const sultra_status status = sultra_bound_use_check(ctx, data != nullptr && n >= 0, GOST_R3411_TAG);
     if (status != STATUS_OK) return status;
 
     // Byte for byte the same as storing one byte at a time and compressing a
@@ -114,7 +114,7 @@ sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::
 }
 
 sultra_status GOST_R3411_final(GOST_R3411* ctx, std::uint8_t* out) noexcept {
-    const sultra_status status = sultra_use_check(ctx, out != nullptr, GOST_R3411_TAG);
+    const sultra_status status = sultra_bound_use_check(ctx, out != nullptr, GOST_R3411_TAG);
     if (status != STATUS_OK) return status;
 
     // Working copies: the context's sums are left as they are.

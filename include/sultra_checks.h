@@ -66,6 +66,18 @@ template <class Ctx>
     return STATUS_OK;
 }
 
+// Use shape for the kinds bound to a GOST_28147_Params context: as
+// sultra_use_check, then 2 when no parameters are recorded. The library
+// itself records them at every init, but a cleared context whose tag and
+// flag were written back from Java carries the null of its clear.
+template <class Ctx>
+[[nodiscard]] constexpr sultra_status sultra_bound_use_check(const Ctx* ctx, bool arguments_ok,
+                                                             std::uint32_t tag) noexcept {
+    const sultra_status status = sultra_use_check(ctx, arguments_ok, tag);
+    if (status != STATUS_OK) return status;
+    return ctx->params == nullptr ? STATUS_NOT_INITIALIZED : STATUS_OK;
+}
+
 // A parameters context an init may bind to: right tag, flag nonzero.
 template <class Params>
 [[nodiscard]] constexpr bool sultra_params_ready(const Params* params, std::uint32_t tag) noexcept {

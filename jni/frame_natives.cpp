@@ -11,9 +11,24 @@ SULTRA_NATIVE(jlong, sultra_1Random_1State)(JNIEnv* env, jclass) {
     return sultra_new_context<Random_State>(env);
 }
 
+namespace {
+
+// The random natives return nothing, so a block too small for a
+// Random_State cannot be answered with a status. Filling nothing silently
+// would leave the caller's array as it was, to be used as key material:
+// raise IllegalArgumentException instead, before anything is read or written.
+bool random_block_fits(JNIEnv* env, jlong handle) {
+    if (sultra_block_fits<Random_State>(handle)) return true;
+    sultra_throw(env, "java/lang/IllegalArgumentException", "block too small for a Random_State");
+    return false;
+}
+
+}  // namespace
+
 SULTRA_NATIVE(jlong, clone_1Sultra_1Random_1State)(JNIEnv* env, jclass, jlong source) {
     const auto* from = sultra_pointer<const Random_State>(source);
     if (from == nullptr) return 0;  // addresses no block: nothing to copy
+    if (!random_block_fits(env, source)) return 0;
     const jlong handle = sultra_new_context<Random_State>(env);
     if (handle != 0) std::memcpy(sultra_pointer<Random_State>(handle), from, sizeof(Random_State));
     return handle;
@@ -94,10 +109,12 @@ SULTRA_NATIVE(void, mem_1free)(JNIEnv*, jclass, jlong handle) {
 }
 
 SULTRA_NATIVE(void, sultra_1Random)(JNIEnv* env, jclass, jlong state, jbyteArray out) {
+    if (!random_block_fits(env, state)) return;
     sultra_fill_whole(env, out, [&](std::uint8_t* p, jint n) { Random(sultra_pointer<Random_State>(state), p, n); });
 }
 
 SULTRA_NATIVE(void, sultra_1Random_1Secure)(JNIEnv* env, jclass, jlong state, jbyteArray out) {
+    if (!random_block_fits(env, state)) return;
     sultra_fill_whole(env, out,
                       [&](std::uint8_t* p, jint n) { Random_Secure(sultra_pointer<Random_State>(state), p, n); });
 }

@@ -11,25 +11,24 @@ namespace {
 constexpr jint KEY_SIZE = 32;
 constexpr jint BLOCK_SIZE = 8;  // synchros, initial values, imitation inserts
 
-const GOST_28147_Params* params_of(jlong handle) noexcept {
-    return sultra_pointer<const GOST_28147_Params>(handle);
-}
-
 }  // namespace
 
 // ---- Gamma ----------------------------------------------------------------
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1init)
 (JNIEnv* env, jclass, jlong ctx, jlong params, jlong random, jbyteArray key, jbyteArray synchro) {
+    if (!sultra_block_fits<GOST_28147_Gamma>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_secret_in(key, KEY_SIZE), sultra_in(synchro, BLOCK_SIZE)};
     return sultra_call(env, arrays, [&](const auto& a) {
-        return GOST_28147_gamma_init(sultra_pointer<GOST_28147_Gamma>(ctx), params_of(params),
+        return GOST_28147_gamma_init(sultra_pointer<GOST_28147_Gamma>(ctx),
+                                     sultra_init_params<GOST_28147_Params>(params, random),
                                      sultra_pointer<Random_State>(random), a.ptr[0], a.ptr[1]);
     });
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1crypt)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_Gamma>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_data_in(in, in_offset, length), sultra_data_out(out, out_offset, length)};
     return sultra_call(env, arrays, [&](const auto& a) {
         return GOST_28147_gamma_crypt(sultra_pointer<GOST_28147_Gamma>(ctx), a.ptr[0], a.ptr[1], length);
@@ -37,6 +36,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1crypt)
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1clear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_fits<GOST_28147_Gamma>(ctx)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_gamma_clear(sultra_pointer<GOST_28147_Gamma>(ctx));
 }
 
@@ -44,15 +44,18 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1clear)(JNIEnv*, jclass, jlong ct
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1init)
 (JNIEnv* env, jclass, jlong ctx, jlong params, jlong random, jbyteArray key, jbyteArray synchro) {
+    if (!sultra_block_fits<GOST_28147_Gamma_FB>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_secret_in(key, KEY_SIZE), sultra_in(synchro, BLOCK_SIZE)};
     return sultra_call(env, arrays, [&](const auto& a) {
-        return GOST_28147_gamma_fb_init(sultra_pointer<GOST_28147_Gamma_FB>(ctx), params_of(params),
+        return GOST_28147_gamma_fb_init(sultra_pointer<GOST_28147_Gamma_FB>(ctx),
+                                        sultra_init_params<GOST_28147_Params>(params, random),
                                         sultra_pointer<Random_State>(random), a.ptr[0], a.ptr[1]);
     });
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1encrypt)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_Gamma_FB>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_data_in(in, in_offset, length), sultra_data_out(out, out_offset, length)};
     return sultra_call(env, arrays, [&](const auto& a) {
         return GOST_28147_gamma_fb_encrypt(sultra_pointer<GOST_28147_Gamma_FB>(ctx), a.ptr[0], a.ptr[1], length);
@@ -61,6 +64,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1encrypt)
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1decrypt)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_Gamma_FB>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_data_in(in, in_offset, length), sultra_data_out(out, out_offset, length)};
     return sultra_call(env, arrays, [&](const auto& a) {
         return GOST_28147_gamma_fb_decrypt(sultra_pointer<GOST_28147_Gamma_FB>(ctx), a.ptr[0], a.ptr[1], length);
@@ -68,6 +72,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1decrypt)
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1clear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_fits<GOST_28147_Gamma_FB>(ctx)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_gamma_fb_clear(sultra_pointer<GOST_28147_Gamma_FB>(ctx));
 }
 
@@ -75,15 +80,18 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1gamma_1fb_1clear)(JNIEnv*, jclass, jlon
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1init)
 (JNIEnv* env, jclass, jlong ctx, jlong params, jlong random, jbyteArray key, jbyteArray initial_value) {
+    if (!sultra_block_fits<GOST_28147_MAC>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_secret_in(key, KEY_SIZE), sultra_in(initial_value, BLOCK_SIZE)};
     return sultra_call(env, arrays, [&](const auto& a) {
-        return GOST_28147_mac_init(sultra_pointer<GOST_28147_MAC>(ctx), params_of(params),
+        return GOST_28147_mac_init(sultra_pointer<GOST_28147_MAC>(ctx),
+                                   sultra_init_params<GOST_28147_Params>(params, random),
                                    sultra_pointer<Random_State>(random), a.ptr[0], a.ptr[1]);
     });
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1update)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray data, jint offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_MAC>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_data_in(data, offset, length)};
     return sultra_call(env, arrays, [&](const auto& a) {
         return GOST_28147_mac_update(sultra_pointer<GOST_28147_MAC>(ctx), a.ptr[0], length);
@@ -91,6 +99,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1update)
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1final)(JNIEnv* env, jclass, jlong ctx, jbyteArray out) {
+    if (!sultra_block_fits<GOST_28147_MAC>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_out(out, BLOCK_SIZE)};
     return sultra_call(env, arrays, [&](const auto& a) {
         return GOST_28147_mac_final(sultra_pointer<GOST_28147_MAC>(ctx), a.ptr[0]);
@@ -98,5 +107,6 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1final)(JNIEnv* env, jclass, jlong 
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1mac_1clear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_fits<GOST_28147_MAC>(ctx)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_mac_clear(sultra_pointer<GOST_28147_MAC>(ctx));
 }

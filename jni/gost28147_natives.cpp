@@ -12,6 +12,7 @@ constexpr jint KEY_BYTES = 32;
 }  // namespace
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1init)(JNIEnv* env, jclass, jlong params, jbyteArray packed) {
+    if (!sultra_block_fits<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_in(packed, PACKED_TABLE_BYTES)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
         return GOST_28147_params_init(sultra_pointer<GOST_28147_Params>(params), p.ptr[0]);
@@ -19,14 +20,17 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1init)(JNIEnv* env, jclass, jlon
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1clear)(JNIEnv*, jclass, jlong params) {
+    if (!sultra_block_fits<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_params_clear(sultra_pointer<GOST_28147_Params>(params));
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1init)
 (JNIEnv* env, jclass, jlong ctx, jlong params, jlong random, jbyteArray key) {
+    if (!sultra_block_fits<GOST_28147_ECB>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_secret_in(key, KEY_BYTES)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
-        return GOST_28147_ecb_init(sultra_pointer<GOST_28147_ECB>(ctx), sultra_pointer<const GOST_28147_Params>(params),
+        return GOST_28147_ecb_init(sultra_pointer<GOST_28147_ECB>(ctx),
+                                   sultra_init_params<GOST_28147_Params>(params, random),
                                    sultra_pointer<Random_State>(random), p.ptr[0]);
     });
 }
@@ -44,6 +48,7 @@ jint ecb_crypt_native(JNIEnv* env, jbyteArray in, jint in_offset, jbyteArray out
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1encrypt)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_ECB>(ctx)) return STATUS_WRONG_CONTEXT;
     return ecb_crypt_native(env, in, in_offset, out, out_offset, length,
                             [&](const std::uint8_t* i, std::uint8_t* o, jint n) {
                                 return GOST_28147_ecb_encrypt(sultra_pointer<GOST_28147_ECB>(ctx), i, o, n);
@@ -52,6 +57,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1encrypt)
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1decrypt)
 (JNIEnv* env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length) {
+    if (!sultra_block_fits<GOST_28147_ECB>(ctx)) return STATUS_WRONG_CONTEXT;
     return ecb_crypt_native(env, in, in_offset, out, out_offset, length,
                             [&](const std::uint8_t* i, std::uint8_t* o, jint n) {
                                 return GOST_28147_ecb_decrypt(sultra_pointer<GOST_28147_ECB>(ctx), i, o, n);
@@ -59,5 +65,6 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1decrypt)
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1clear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_fits<GOST_28147_ECB>(ctx)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_ecb_clear(sultra_pointer<GOST_28147_ECB>(ctx));
 }

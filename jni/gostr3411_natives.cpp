@@ -10,18 +10,20 @@ constexpr jint HASH_BYTES = 32;
 
 }  // namespace
 
-SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1init)(JNIEnv* env, jclass, jlong ctx, jlong params, jlong random,
-                                               jbyteArray start) {
+SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1init)
+(JNIEnv* env, jclass, jlong ctx, jlong params, jlong random, jbyteArray start) {
+    if (!sultra_block_fits<GOST_R3411>(ctx)) return STATUS_WRONG_CONTEXT;
     // A null starting value reaches the core as null: all zero.
     const sultra_array arrays[] = {sultra_in(start, HASH_BYTES)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
-        return GOST_R3411_init(sultra_pointer<GOST_R3411>(ctx), sultra_pointer<const GOST_28147_Params>(params),
+        return GOST_R3411_init(sultra_pointer<GOST_R3411>(ctx), sultra_init_params<GOST_28147_Params>(params, 0),
                                sultra_pointer<Random_State>(random), p.ptr[0]);
     });
 }
 
-SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1update)(JNIEnv* env, jclass, jlong ctx, jbyteArray data, jint offset,
-                                                 jint length) {
+SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1update)
+(JNIEnv* env, jclass, jlong ctx, jbyteArray data, jint offset, jint length) {
+    if (!sultra_block_fits<GOST_R3411>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_data_in(data, offset, length)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
         return GOST_R3411_update(sultra_pointer<GOST_R3411>(ctx), p.ptr[0], length);
@@ -29,6 +31,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1update)(JNIEnv* env, jclass, jlong ctx,
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1final)(JNIEnv* env, jclass, jlong ctx, jbyteArray digest) {
+    if (!sultra_block_fits<GOST_R3411>(ctx)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_out(digest, HASH_BYTES)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
         return GOST_R3411_final(sultra_pointer<GOST_R3411>(ctx), p.ptr[0]);
@@ -36,5 +39,6 @@ SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1final)(JNIEnv* env, jclass, jlong ctx, 
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_1R3411_1clear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_fits<GOST_R3411>(ctx)) return STATUS_WRONG_CONTEXT;
     return GOST_R3411_clear(sultra_pointer<GOST_R3411>(ctx));
 }

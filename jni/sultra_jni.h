@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sultra_status.h"
+#include "sultra_types.h"
 
 // Every native is exported under its JNI short name: the Java method name
 // with each underscore written "_1", e.g.
@@ -43,6 +44,35 @@ void sultra_block_free(void* block) noexcept;
 template <class Context>
 [[nodiscard]] inline jlong sultra_new_context(JNIEnv* env) noexcept {
     return sultra_new_block(env, static_cast<std::int64_t>(sizeof(Context)));
+}
+
+// ---- Handles of contexts -------------------------------------------------
+
+// A non-zero handle names a block of sultra_block_alloc. The block can hold
+// a context of the kind when it is at least the kind's size; a smaller one
+// (a fresh block of a smaller kind, a short mem_alloc block) carries no tag
+// yet and would otherwise be taken over as fresh memory and written past its
+// end. Every native of a kind answers 14 for such a block and writes nothing.
+// Handle 0 fits: it reaches the core as null (15) or selects a default.
+template <class Kind>
+[[nodiscard]] inline bool sultra_block_fits(jlong handle) noexcept {
+    return handle == 0 || sultra_block_size(sultra_pointer<const void>(handle)) >= sizeof(Kind);
+}
+
+// A parameters context that no init accepts (first word 0, flag 0).
+template <class Params>
+inline Params sultra_unready_params{};
+
+// The parameters an init hands its core. A parameters block too small for
+// its kind, or a random block too small for a Random_State (keyed kinds
+// draw from it later), is replaced by a parameters context that the init
+// refuses with 15 where it checks its parameters, as for any parameters
+// context that is not an initialised one of the required kind.
+template <class Params>
+[[nodiscard]] inline const Params* sultra_init_params(jlong params, jlong random) noexcept {
+    if (!sultra_block_fits<Params>(params) || !sultra_block_fits<Random_State>(random))
+        return &sultra_unready_params<Params>;
+    return sultra_pointer<const Params>(params);
 }
 
 // Raises an exception of the given class (slash-separated name).

@@ -148,11 +148,14 @@ void Random(Random_State* state, std::uint8_t* buffer, std::int32_t n) noexcept 
     // stores through `buffer` may alias the state, and would otherwise force
     // every lane to be stored and reloaded for every word.
     Random_State local = *draw.state;
-    for (std::int32_t i = 0; i < n; i += 4) {
+    // `done` advances by the bytes actually written, so it never passes n:
+    // stepping by four would overflow for n within 3 of 2^31 - 1.
+    for (std::int32_t done = 0; done < n;) {
         Random_step(&local);
         const std::uint32_t w = Random_output_word(&local);
-        const std::int32_t m = n - i < 4 ? n - i : 4;
-        for (std::int32_t j = 0; j < m; ++j) buffer[i + j] = static_cast<std::uint8_t>(w >> (24 - 8 * j));
+        const std::int32_t m = n - done < 4 ? n - done : 4;
+        for (std::int32_t j = 0; j < m; ++j) buffer[done + j] = static_cast<std::uint8_t>(w >> (24 - 8 * j));
+        done += m;
     }
     std::memcpy(draw.state->lanes, local.lanes, sizeof local.lanes);
     sultra_wipe_object(local);

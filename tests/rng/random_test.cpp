@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -101,6 +102,41 @@ TEST(Random, LanesStayOffTheFixedPoints) {
             EXPECT_NE(s.lanes[i], 0u);
             EXPECT_NE(s.lanes[i], RANDOM_MULTIPLIERS[i] * 0x10000u - 1u);
         }
+    }
+}
+
+TEST(Random, LargestArrayLength) {
+    // 2^31 - 1 bytes, the longest Java array: the index must not overflow
+    // in the last word, which writes 3 bytes and must stop at the end.
+    constexpr std::int32_t n = INT32_MAX;
+    constexpr std::size_t guard = 16;
+    std::vector<std::uint8_t> memory(static_cast<std::size_t>(n) + 2 * guard, 0xA5);
+    const Random_State before = crafted_random_state();
+    Random_State s = before;
+    Random(&s, memory.data() + guard, n);
+
+    // k steps at once: lane i is a multiply-with-carry generator with
+    // multiplier a and base 2^16, whose word v steps to v / 2^16 = v a
+    // modulo a 2^16 - 1.
+    const std::uint64_t k = (static_cast<std::uint64_t>(n) + 3) / 4;
+    Random_State expected = before;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t m = RANDOM_MULTIPLIERS[i] * 0x10000ull - 1;
+        std::uint64_t power = 1, base = RANDOM_MULTIPLIERS[i];
+        for (std::uint64_t e = k; e != 0; e >>= 1, base = base * base % m)
+            if (e & 1) power = power * base % m;
+        expected.lanes[i] = static_cast<std::uint32_t>(expected.lanes[i] * power % m);
+    }
+    EXPECT_EQ(std::memcmp(s.lanes, expected.lanes, sizeof s.lanes), 0);
+    const std::uint32_t w = Random_output_word(&expected);
+    const std::uint8_t* tail = memory.data() + guard + n - 3;
+    EXPECT_EQ(to_hex(tail, 3), to_hex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(w >> 24),
+                                                                static_cast<std::uint8_t>(w >> 16),
+                                                                static_cast<std::uint8_t>(w >> 8)}));
+    EXPECT_EQ(to_hex(memory.data() + guard, 8), "27 B6 06 17 65 DC B7 F9");
+    for (std::size_t i = 0; i < guard; ++i) {
+        EXPECT_EQ(memory[i], 0xA5);
+        EXPECT_EQ(memory[guard + static_cast<std::size_t>(n) + i], 0xA5);
     }
 }
 
