@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target of fuzz/ twice (the default build and the
+# portable one, -DSULTRA_NO_ASM, whose arithmetic the sanitizers can see
+# into), runs each for the given time on a copy of its checked-in corpus and
+# prints a table: target, build, executions, coverage, findings. Exits 1 on
+# any finding.
+#
+#   bash scripts/fuzz.sh [seconds per target] [target ...]
+#
+# FUZZ_PROCS=N runs N processes per target and build sharing one working
+# corpus (default 1); FUZZ_JOBS caps how many run at once (default: cores).
+# FUZZ_KEEP=DIR keeps the working corpora and logs in DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+sultra_require_packages "${SULTRA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev libgcrypt20-dev libssl-dev
+
+seconds=${1:-15}
+shift || true
+procs=${FUZZ_PROCS:-1}
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+build() {
+    local dir=$1 flags=$2
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -DSULTRA_FUZZ=ON \
+        -DSULTRA_JAVA=OFF -DSULTRA_TESTS=OFF -DSULTRA_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    cmake --build "$dir" -j"$(nproc)" >/dev/null
+}
+build build-fuzz ""
+build build-fuzz-portable "-DSULTRA_NO_ASM"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+
+work=${FUZZ_KEEP:-$(mktemp -d)}
+mkdir -p "$work"
+[ -z "${FUZZ_KEEP:-}" ] && trap 'rm -rf "$work"' EXIT
+
+# One process of one target: a working corpus shared by the processes of the
+# target and build, seeded from the checked-in corpus, which stays untouched.
+run_one() {
+    local build=$1 target=$2 proc=$3
+    local bin=$build/fuzz/fuzz_$target
+    local dir=$work/$build-$target
+    local args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096
+                -artifact_prefix="$dir/findings/p$proc-")
+    [ -f "fuzz/$target.dict" ] && args+=(-dict="fuzz/$target.dict")
+    "$bin" "${args[@]}" "$dir/corpus" "fuzz/corpus/$target" >"$dir/log.$proc" 2>&1 || echo "exit $?" >>"$dir/log.$proc"
+}
+
+pids=()
+for build in build-fuzz build-fuzz-portable; do
+    for target in "${targets[@]}"; do
+        mkdir -p "$work/$build-$target/corpus" "$work/$build-$target/findings" "fuzz/corpus/$target"
+        for ((p = 0; p < procs; p++)); do
+            while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+            run_one "$build" "$target" "$p" &
+            pids+=($!)
+        done
+    done
+done
+wait "${pids[@]}"
+
+printf '%-14s %-20s %14s %8s %8s %9s\n' target build executions cov ft findings
+total_findings=0
+for target in "${targets[@]}"; do
+    for build in build-fuzz build-fuzz-portable; do
+        dir=$work/$build-$target
+        execs=0 cov=0 ft=0 failed=0
+        for log in "$dir"/log.*; do
+            n=$(grep -o 'stat::number_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+            execs=$((execs + ${n:-0}))
+            line=$(grep -E '^#[0-9]+.*cov: [0-9]+' "$log" | tail -1 || true)
+            c=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$line")
+            f=$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<<"$line")
+            [ "${c:-0}" -gt "$cov" ] && cov=$c
+            [ "${f:-0}" -gt "$ft" ] && ft=$f
+            grep -q '^exit ' "$log" && failed=1
+        done
+        found=$(find "$dir/findings" -type f | wc -l)
+        [ "$failed" -eq 1 ] && [ "$found" -eq 0 ] && found=1
+        total_findings=$((total_findings + found))
+        printf '%-14s %-20s %14s %8s %8s %9s\n' "$target" "$build" "$execs" "$cov" "$ft" "$found"
+        if [ "$found" -ne 0 ]; then
+            for log in "$dir"/log.*; do grep -E -A30 'ERROR|runtime error|deadly signal|SUMMARY|^exit' "$log" | head -60; done
+            find "$dir/findings" -type f -exec echo "finding: {}" \;
+        fi
+    done
+done
+if [ "$total_findings" -ne 0 ]; then
+    echo "Fuzzing found $total_findings problem(s)." >&2
+    exit 1
+fi
+echo "Fuzzing: no findings."
