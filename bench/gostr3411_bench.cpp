@@ -40,7 +40,7 @@ void hash_ours(benchmark::State& state, std::size_t n) {
         benchmark::DoNotOptimize(GOST_R3411_final(&ctx, out));
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 

@@ -19,7 +19,7 @@ __extension__ typedef unsigned __int128 u128;
 
 inline void load(u64 (&out)[4], const int256* x) noexcept { std::memcpy(out, x->w, sizeof out); }
 inline void store(int256* out, const u64 (&x)[4]) noexcept { std::memcpy(out->w, x, sizeof x); }
-inline u64 load_limb(const int256* x, int i) noexcept {
+[[maybe_unused]] inline u64 load_limb(const int256* x, int i) noexcept {
     u64 v;
     std::memcpy(&v, x->w + 2 * i, sizeof v);
     return v;

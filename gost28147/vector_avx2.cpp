@@ -4,9 +4,17 @@
 #include "sultra_wipe.h"
 #include "vector.h"
 
+#if defined(__clang__)
+// Clang declares every intrinsic with its own target, so the header comes
+// first; the attribute then marks each function below (lambdas and the
+// schedule's templates included) as AVX2 code.
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include <immintrin.h>
+#endif
 
 // Included after the target pragma, so that the schedule compiles for the
 // same extensions as the rounds it runs.
@@ -54,6 +62,22 @@ struct Substitution {
     return _mm256_xor_si256(other, substitute(s, x));
 }
 
+// The broadcast key words live in ka and kb, which the transform wipes;
+// their copies in registers are cleared at its end, but a copy spilled to
+// another stack slot would stay. GCC keeps the copies in registers; clang
+// may spill them (it does in AddressSanitizer builds), so under clang each
+// round reads its broadcasts from the arrays into registers that die at the
+// additions.
+#if defined(__clang__)
+[[gnu::always_inline]] inline __m256i share(const __m256i& k) noexcept {
+    __m256i v;
+    asm volatile("vmovdqa %1, %0" : "=x"(v) : "m"(k));
+    return v;
+}
+#else
+[[gnu::always_inline]] inline const __m256i& share(const __m256i& k) noexcept { return k; }
+#endif
+
 // The scheme of the single block (halves alternate instead of swapping; the
 // unswapped last round leaves N1 in r), on GROUPS groups of eight blocks.
 // With `data`, each batch's results also go XORed onto it: data_out = data
@@ -92,9 +116,9 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
         }
         const auto pair = [&](int i, int j) __attribute__((always_inline)) {
 #pragma GCC unroll 8
-            for (int g = 0; g < GROUPS; ++g) r[g] = vector_round(s, l[g], ka[i], kb[i], r[g]);
+            for (int g = 0; g < GROUPS; ++g) r[g] = vector_round(s, l[g], share(ka[i]), share(kb[i]), r[g]);
 #pragma GCC unroll 8
-            for (int g = 0; g < GROUPS; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
+            for (int g = 0; g < GROUPS; ++g) l[g] = vector_round(s, r[g], share(ka[j]), share(kb[j]), l[g]);
         };
         GOST_28147_run_cycle<C>(pair);
         for (int g = 0; g < GROUPS; ++g) {
@@ -138,4 +162,8 @@ void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint
     transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -10,6 +10,13 @@
 #include "sultra_wipe.h"
 #include "vector.h"
 
+#if defined(__clang__)
+// Clang declares every intrinsic with its own target, so the header comes
+// first; the attribute then marks each function below (lambdas and the
+// schedule's templates included) as AVX-512 code.
+#include <immintrin.h>
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
 // GCC 12 reports the deliberately undefined pass-through operand inside its
@@ -18,6 +25,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#endif
 
 // Included after the target pragma, so that the schedule compiles for the
 // same extensions as the rounds it runs.
@@ -62,6 +70,22 @@ struct Substitution {
     return _mm512_xor_si512(other, substitute(s, x));
 }
 
+// The broadcast key words live in ka and kb, which the transform wipes;
+// their copies in registers are cleared at its end, but a copy spilled to
+// another stack slot would stay. GCC keeps the copies in registers; clang
+// may spill them (it does in AddressSanitizer builds), so under clang each
+// round reads its broadcasts from the arrays into registers that die at the
+// additions.
+#if defined(__clang__)
+[[gnu::always_inline]] inline __m512i share(const __m512i& k) noexcept {
+    __m512i v;
+    asm volatile("vmovdqa64 %1, %0" : "=v"(v) : "m"(k));
+    return v;
+}
+#else
+[[gnu::always_inline]] inline const __m512i& share(const __m512i& k) noexcept { return k; }
+#endif
+
 // G groups of sixteen blocks from src to dst (the last group only eight
 // blocks when Half), all read before any is written. With Xor, data_out =
 // data XOR the results as well (the gamma modes).
@@ -79,16 +103,17 @@ template <GOST_28147_Cycle C, bool Xor, int G, bool Half>
     __m512i r[G];
     for (int g = 0; g < G; ++g) {
         const bool half = Half && g == G - 1;
-        const __m512i v0 = _mm512_loadu_si512(src + GROUP_BYTES * g);
-        const __m512i v1 = half ? _mm512_setzero_si512() : _mm512_loadu_si512(src + GROUP_BYTES * g + 64);
+        const std::size_t at = GROUP_BYTES * static_cast<std::size_t>(g);
+        const __m512i v0 = _mm512_loadu_si512(src + at);
+        const __m512i v1 = half ? _mm512_setzero_si512() : _mm512_loadu_si512(src + at + 64);
         l[g] = _mm512_permutex2var_epi32(v0, even, v1);
         r[g] = _mm512_permutex2var_epi32(v0, odd, v1);
     }
     const auto pair = [&](int i, int j) __attribute__((always_inline)) {
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) r[g] = vector_round(s, l[g], ka[i], kb[i], r[g]);
+        for (int g = 0; g < G; ++g) r[g] = vector_round(s, l[g], share(ka[i]), share(kb[i]), r[g]);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) l[g] = vector_round(s, r[g], ka[j], kb[j], l[g]);
+        for (int g = 0; g < G; ++g) l[g] = vector_round(s, r[g], share(ka[j]), share(kb[j]), l[g]);
     };
     GOST_28147_run_cycle<C>(pair);
     for (int g = 0; g < G; ++g) {
@@ -171,5 +196,9 @@ void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::ui
     transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

@@ -39,7 +39,7 @@ TEST(GammaStep, ManyStepsAsOneAtATime) {
                                       0xFEFEFEFBu - 3 * 0x01010104u, 0xFEFEFEFCu - 5 * 0x01010104u};
     for (int i = 0; i < 8; ++i) n4s.push_back(static_cast<std::uint32_t>(rng()));
     for (const std::uint32_t n4 : n4s)
-        for (const std::size_t count : {0, 1, 3, 4, 5, 7, 8, 9, 13, 320, 1001}) {
+        for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 320u, 1001u}) {
             const std::uint32_t start[2] = {static_cast<std::uint32_t>(rng()), n4};
             std::vector<std::uint32_t> want(2 * count), got(2 * count + 2, 0xA5A5A5A5u);
             std::uint32_t one[2] = {start[0], start[1]};
@@ -191,7 +191,7 @@ TEST_F(Gamma, ContextAfterWholeBlocks) {
     init(synchro.data());
     const auto out = crypt_in_parts(in, {40});
     EXPECT_EQ(ctx.position, 8);
-    for (int j = 0; j < 8; ++j) EXPECT_EQ(ctx.gamma[j], out[32 + j] ^ in[32 + j]);
+    for (std::size_t j = 0; j < 8; ++j) EXPECT_EQ(ctx.gamma[j], out[32 + j] ^ in[32 + j]);
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ TEST(StoredValues, SameBytesAsThePlainArithmetic) {
             ASSERT_EQ(GOST_R3410_set_public_key(kp.get(), x.data(), y.data()), STATUS_OK);
             imported.add(kp->public_table, sizeof kp->public_table);
             const Bytes32 e = random_bytes(rng);
-            const Bytes64 sig = concat(random_bytes(rng), random_bytes(rng));
+            // Drawn in sequence (the order of function arguments is the
+            // compiler's): s first, then r, as the fingerprints were recorded.
+            const Bytes32 sig_s = random_bytes(rng), sig_r = random_bytes(rng);
+            const Bytes64 sig = concat(sig_r, sig_s);
             const sultra_status st = GOST_R3410_verify(kp.get(), e.data(), sig.data());
             statuses.add(&st, sizeof st);
         }
