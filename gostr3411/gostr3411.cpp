@@ -103,11 +103,16 @@ sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::
     compress(ctx, ctx->block);
     // Blocks followed by at least one more byte are compressed where they
     // lie; the last block, full or not, is buffered.
+    bool in_place = false;
     while (left > 32) {
         compress(ctx, data);
         data += 32;
         left -= 32;
+        in_place = true;
     }
+    // One byte at a time, the bytes of the last compressed block would stay
+    // behind the tail in `block`: keep them there too.
+    if (in_place) std::memcpy(ctx->block + left, data - 32 + left, 32 - left);
     std::memcpy(ctx->block, data, left);
     ctx->filled = static_cast<std::int32_t>(left);
     return STATUS_OK;

@@ -70,17 +70,17 @@ for target in "${targets[@]}"; do
         dir=$work/$build-$target
         execs=0 cov=0 ft=0 failed=0
         for log in "$dir"/log.*; do
-            n=$(grep -o 'stat::number_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+            n=$( (grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" || true) | awk '{print $2}' | tail -1)
             execs=$((execs + ${n:-0}))
             line=$(grep -E '^#[0-9]+.*cov: [0-9]+' "$log" | tail -1 || true)
             c=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$line")
             f=$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<<"$line")
-            [ "${c:-0}" -gt "$cov" ] && cov=$c
-            [ "${f:-0}" -gt "$ft" ] && ft=$f
-            grep -q '^exit ' "$log" && failed=1
+            if [ "${c:-0}" -gt "$cov" ]; then cov=$c; fi
+            if [ "${f:-0}" -gt "$ft" ]; then ft=$f; fi
+            if grep -q '^exit ' "$log"; then failed=1; fi
         done
         found=$(find "$dir/findings" -type f | wc -l)
-        [ "$failed" -eq 1 ] && [ "$found" -eq 0 ] && found=1
+        if [ "$failed" -eq 1 ] && [ "$found" -eq 0 ]; then found=1; fi
         total_findings=$((total_findings + found))
         printf '%-14s %-20s %14s %8s %8s %9s\n' "$target" "$build" "$execs" "$cov" "$ft" "$found"
         if [ "$found" -ne 0 ]; then

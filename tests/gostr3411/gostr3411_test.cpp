@@ -132,6 +132,32 @@ TEST(Gost3411Digest, RandomSplitsGiveTheOneShotDigest) {
     }
 }
 
+TEST(Gost3411Digest, OneUpdateStoresWhatByteAtATimeStores) {
+    // The whole context, `block` past `filled` included (Java can read it),
+    // must be what one byte per update leaves, whatever the split: runs
+    // compressed in place leave the last compressed block's bytes behind
+    // the tail, as the buffered block does.
+    std::mt19937 rng(7u);
+    for (const std::size_t prefix : {0u, 5u, 32u}) {
+        for (const std::size_t length : {1u, 31u, 32u, 33u, 64u, 65u, 70u, 96u, 97u, 130u}) {
+            std::vector<std::uint8_t> msg(prefix + length);
+            for (auto& b : msg) b = static_cast<std::uint8_t>(rng());
+            GOST_R3411 one{};
+            GOST_R3411 bytes{};
+            ASSERT_EQ(STATUS_OK, GOST_R3411_init(&one, nullptr, nullptr, nullptr));
+            ASSERT_EQ(STATUS_OK, GOST_R3411_init(&bytes, nullptr, nullptr, nullptr));
+            if (prefix != 0) {
+                ASSERT_EQ(STATUS_OK, GOST_R3411_update(&one, msg.data(), static_cast<std::int32_t>(prefix)));
+            }
+            ASSERT_EQ(STATUS_OK, GOST_R3411_update(&one, msg.data() + prefix, static_cast<std::int32_t>(length)));
+            for (const std::uint8_t& b : msg) ASSERT_EQ(STATUS_OK, GOST_R3411_update(&bytes, &b, 1));
+            EXPECT_EQ(to_hex(reinterpret_cast<const std::uint8_t*>(&one), sizeof one),
+                      to_hex(reinterpret_cast<const std::uint8_t*>(&bytes), sizeof bytes))
+                << prefix << " then " << length << " bytes";
+        }
+    }
+}
+
 TEST(Gost3411Digest, FullBlockStaysBufferedUntilTheNextByte) {
     GOST_R3411 ctx{};
     ASSERT_EQ(STATUS_OK, GOST_R3411_init(&ctx, nullptr, nullptr, nullptr));
