@@ -1,0 +1,64 @@
+package com.nuvaro.security.gost.provider;
+
+import java.security.Provider;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * The kelvadsultra provider, {@value #NAME}: GOST 28147-89 (cipher, MAC, key
+ * generator, parameters), GOST R 34.11-94 (message digest) and the library's
+ * strengthened random generator, under BouncyCastle's names and aliases.
+ *
+ * <pre>{@code
+ * Security.addProvider(new SultraProvider());
+ * MessageDigest md = MessageDigest.getInstance("GOST3411", "Sultra");
+ * }</pre>
+ *
+ * <p>Constructing the provider loads the native library (see
+ * {@link NativeLoader}); a library that cannot be loaded is an
+ * {@link UnsatisfiedLinkError} naming what was tried.
+ */
+public final class SultraProvider extends Provider {
+
+    private static final long serialVersionUID = 1L;
+
+    /** The provider name for {@code getInstance(algorithm, "Sultra")}. */
+    public static final String NAME = "Sultra";
+
+    static final String VERSION = "0.1";
+
+    private static final String INFO = "kelvadsultra " + VERSION
+            + ": GOST 28147-89 cipher (ECB, GOFB, CFB), MAC and keys, GOST R 34.11-94 digest,"
+            + " strengthened random generator (native)";
+
+    private static final String PACKAGE = "com.nuvaro.security.gost.provider.";
+
+    public SultraProvider() {
+        super(NAME, VERSION, INFO);
+        NativeLoader.load();
+
+        add("MessageDigest", "GOST3411", "GOST3411Digest",
+                List.of("GOST", "GOST-3411", "1.2.643.2.2.9"), Map.of());
+        add("Cipher", "GOST28147", "GOST28147Cipher",
+                List.of("GOST", "GOST-28147"),
+                Map.of("SupportedModes", "ECB|GOFB|CFB",
+                       "SupportedPaddings", "NOPADDING|PKCS5PADDING|PKCS7PADDING",
+                       "SupportedKeyFormats", "RAW"));
+        add("Mac", "GOST28147MAC", "GOST28147Mac",
+                List.of("GOST28147"), Map.of("SupportedKeyFormats", "RAW"));
+        add("KeyGenerator", "GOST28147", "GOST28147KeyGenerator",
+                List.of("GOST", "GOST-28147", "1.2.643.2.2.21"), Map.of());
+        add("AlgorithmParameters", "GOST28147", "GOST28147Parameters",
+                List.of("GOST", "GOST-28147", "1.2.643.2.2.21"), Map.of());
+        // Every draw goes through the natives' default state, which holds a
+        // process-wide lock: SecureRandom need not serialise the calls itself.
+        add("SecureRandom", "GOST28147PRNG", "GOST28147Random",
+                List.of(), Map.of("ThreadSafe", "true"));
+    }
+
+    private void add(String type, String algorithm, String simpleClassName,
+                     List<String> aliases, Map<String, String> attributes) {
+        putService(new Service(this, type, algorithm, PACKAGE + simpleClassName, aliases,
+                attributes.isEmpty() ? null : attributes));
+    }
+}
