@@ -28,7 +28,7 @@ public final class JniBench {
         if (selected("jni_floor_64B jni_floor_8KiB jni_floor_1MiB")) FloorBench.floorRows(h);
         if (selected("provider_digest_1MiB provider_digest_64B")) ProviderRows.digestRows(h);
         if (selected("provider_ecb_1MiB provider_ecb_64B provider_gofb_1MiB provider_gofb_64B"
-                + " provider_mac_1MiB provider_mac_64B")) providerCipherRows(h);
+                + " provider_mac_1MiB provider_mac_64B")) ProviderCipherRows.rows(h);
         if (tsv) h.printTsv();
         else h.print();
     }
@@ -42,28 +42,6 @@ public final class JniBench {
      */
     static boolean selected(String operations) {
         return only.isEmpty() || java.util.regex.Pattern.compile(only).matcher(operations).find();
-    }
-
-    /**
-     * The provider's Cipher and Mac rows, ProviderCipherRows.rows(Harness),
-     * looked up by name so this harness builds before that class exists.
-     */
-    static void providerCipherRows(Harness h) throws Exception {
-        java.lang.reflect.Method rows;
-        try {
-            rows = Class.forName("com.nuvaro.security.gost.bench.ProviderCipherRows")
-                    .getDeclaredMethod("rows", Harness.class);
-        } catch (ClassNotFoundException | NoSuchMethodException e) {
-            h.missing("provider_cipher_rows", "ours");
-            return;
-        }
-        rows.setAccessible(true);
-        try {
-            rows.invoke(null, h);
-        } catch (java.lang.reflect.InvocationTargetException e) {
-            if (e.getCause() instanceof Exception cause) throw cause;
-            throw e;
-        }
     }
 
     static void randomRows(Harness h) throws Exception {
