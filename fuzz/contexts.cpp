@@ -33,6 +33,14 @@
 
 namespace {
 
+// Operations per input after the first init: few, so that an input costs
+// little and the fuzzer spends its time on varied short sequences.
+constexpr int kSteps = 8;
+
+// The model's own byte loops carry no coverage instrumentation: they say
+// nothing about the library and cost much of the time.
+#define MODEL_CODE __attribute__((no_sanitize("coverage")))
+
 [[noreturn]] void fail(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -75,7 +83,7 @@ void expect_random(const char* call, const Random_State* got, const Random_State
 }
 
 // memcmp that takes the null data() of an empty vector.
-bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+MODEL_CODE bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
@@ -91,7 +99,7 @@ void put_le32(std::uint8_t* p, std::uint32_t w) {
 
 constexpr std::uint32_t kMultipliers[8] = {0x4650, 0x78B7, 0x5A7B, 0x4B0F, 0x711F, 0x6174, 0x4A82, 0x54DB};
 
-void model_step(Random_State* s) {
+MODEL_CODE void model_step(Random_State* s) {
     for (int i = 0; i < 8; ++i) s->lanes[i] = (s->lanes[i] & 0xFFFFu) * kMultipliers[i] + (s->lanes[i] >> 16);
 }
 std::uint32_t model_word(Random_State* s) {
@@ -100,13 +108,13 @@ std::uint32_t model_word(Random_State* s) {
     return (((x[0] ^ x[2] ^ x[4] ^ x[6]) & 0xFFFFu) << 16) | ((x[1] ^ x[3] ^ x[5] ^ x[7]) & 0xFFFFu);
 }
 // The state is always seeded here, so no draw reads the clock.
-void model_random(Random_State* s, std::uint8_t* out, std::int32_t n) {
+MODEL_CODE void model_random(Random_State* s, std::uint8_t* out, std::int32_t n) {
     for (std::int32_t done = 0; done < n; done += 4) {
         const std::uint32_t w = model_word(s);
         for (std::int32_t j = 0; j < 4 && done + j < n; ++j) out[done + j] = static_cast<std::uint8_t>(w >> (24 - 8 * j));
     }
 }
-void model_secure(Random_State* s, std::uint8_t* out, std::int32_t n) {
+MODEL_CODE void model_secure(Random_State* s, std::uint8_t* out, std::int32_t n) {
     std::uint32_t key[16];
     for (std::uint32_t& w : key) w = model_word(s);
     for (std::int32_t done = 0; done < n; done += 8) {
@@ -199,7 +207,7 @@ public:
     bool empty() { return f_.remaining_bytes() == 0; }
     int pick(int lo, int hi) { return f_.ConsumeIntegralInRange<int>(lo, hi); }
 
-    void fill(std::uint8_t* p, std::size_t n) {
+    MODEL_CODE void fill(std::uint8_t* p, std::size_t n) {
         const std::size_t take = n < 48 ? n : 48;
         std::vector<std::uint8_t> head = f_.ConsumeBytes<std::uint8_t>(take);
         head.resize(take, 0);
@@ -207,18 +215,26 @@ public:
         for (std::size_t i = 0; i < n; ++i) p[i] = i < take ? head[i] : (x = static_cast<std::uint8_t>(x * 167 + 13));
     }
 
-    // A length for a call, from the lengths that reach distinct paths.
+    // A length for a call, from the lengths that reach distinct paths; the
+    // long ones (several vector batches, up to the cap) are the rarest.
     std::int32_t length(std::int32_t cap) {
-        switch (pick(0, 8)) {
-            case 0: return -pick(1, 9);
-            case 1: return pick(0, 1) ? INT32_MIN : -8;
-            case 2: return 0;
-            case 3: return pick(1, 17);
-            case 4: return pick(1, 80);
-            case 5: return pick(0, cap);
-            case 6: return 8 * pick(0, cap / 8);
-            case 7: return 8 * pick(36, cap / 8);  // several vector batches
-            default: return pick(0, 1) ? pick(312, 336) : pick(632, 656);  // batch and vector thresholds
+        switch (pick(0, 15)) {
+            case 0:
+            case 1: return -pick(1, 9);
+            case 2: return pick(0, 1) ? INT32_MIN : -8;
+            case 3: return 0;
+            case 4:
+            case 5:
+            case 6: return pick(1, 17);
+            case 7:
+            case 8:
+            case 9: return pick(1, 80);
+            case 10: return pick(0, pick(0, 3) ? 320 : cap);
+            case 11: return 8 * pick(0, pick(0, 3) ? 40 : cap / 8);
+            case 12:
+            case 13: return pick(0, 1) ? pick(312, 336) : pick(632, 656);  // batch and vector thresholds
+            case 14: return 8 * pick(80, 130);  // a few vector batches
+            default: return 8 * pick(36, cap / 8);  // several vector batches
         }
     }
 
@@ -662,7 +678,7 @@ void keyed_kind(Run& run) {
     if (run.in.pick(0, 3) != 0) ctx->tag = 0;  // mostly fresh memory
     init_keyed(run, ctx.get(), run.random);
     if (run.in.pick(0, 1)) run.in.corrupt(ctx.get(), Ops::int_at);
-    for (int steps = 0; steps < 24 && !run.in.empty(); ++steps) {
+    for (int steps = 0; steps < kSteps && !run.in.empty(); ++steps) {
         switch (run.in.pick(0, 9)) {
             case 0: init_keyed(run, ctx.get(), run.random); break;
             case 1: clear_op(ctx.get(), Ops::tag, Ops::clear); break;
@@ -738,7 +754,7 @@ void r3411_kind(Run& run) {
     };
     init();
     if (run.in.pick(0, 1)) run.in.corrupt(ctx.get(), offsetof(GOST_R3411, filled));
-    for (int steps = 0; steps < 24 && !run.in.empty(); ++steps) {
+    for (int steps = 0; steps < kSteps && !run.in.empty(); ++steps) {
         const int op = run.in.pick(0, 9);
         if (op == 0) {
             init();
@@ -816,7 +832,7 @@ void params_kind(Run& run) {
     auto ctx = std::make_unique<GOST_28147_Params>();
     run.in.fill(reinterpret_cast<std::uint8_t*>(ctx.get()), 64);
     if (run.in.pick(0, 3) != 0) ctx->tag = 0;
-    for (int steps = 0; steps < 24 && !run.in.empty(); ++steps) {
+    for (int steps = 0; steps < kSteps && !run.in.empty(); ++steps) {
         const int op = run.in.pick(0, 5);
         if (op <= 1) {
             auto packed = run.in.optional_bytes(64, 8);
@@ -851,7 +867,7 @@ void params_kind(Run& run) {
 // ---- Random_State -----------------------------------------------------------------
 
 void random_kind(Run& run) {
-    for (int steps = 0; steps < 24 && !run.in.empty(); ++steps) {
+    for (int steps = 0; steps < kSteps && !run.in.empty(); ++steps) {
         const int op = run.in.pick(0, 4);
         if (op == 0) {
             run.in.random_state(run.random, run.in.pick(0, 1));

@@ -6,11 +6,14 @@
 // below (nibble boxes, the key in the clear, one byte at a time). All three
 // must agree, and the inverse must restore the data, in place, out of place
 // and with the output overlapping the input where the mode defines it.
+// The hash is checked after every piece against the reference digest of the
+// prefix.
 //
 // Input: mode, flags, key[32], synchro[8] (hash: start[32]), boxes[64] (used
 // when flagged), generator lanes[32], overlap shift, pieces, then the data
 // (or, when flagged, a length and a seed that expand into the data, so that
-// short inputs reach the long-run paths).
+// short inputs reach the long-run paths). Lengths of pieces and expanded
+// data are mostly short (see skewed_length), long ones rarer.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -33,12 +36,16 @@ using Bytes = std::vector<u8>;
 
 constexpr std::size_t MAX_DATA = 4096;
 
+// The reference's loops carry no coverage instrumentation: their edges and
+// comparisons say nothing about the library and took most of the time.
+#define REF_CODE __attribute__((no_sanitize("coverage")))
+
 [[noreturn]] void fail(const char* what, std::size_t where = 0) {
     std::fprintf(stderr, "streams: %s (at %zu)\n", what, where);
     std::abort();
 }
 
-void expect_same(const u8* a, const u8* b, std::size_t n, const char* what) {
+REF_CODE void expect_same(const u8* a, const u8* b, std::size_t n, const char* what) {
     for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) fail(what, i);
 }
@@ -87,19 +94,27 @@ void put_le32(u8* p, u32 w) {
 }
 
 struct Ref {
-    u8 box[8][16];  // box[n] substitutes nibble n of the round input
+    // sub[j][b]: byte j of the round input through nibble boxes 2j (low
+    // nibble) and 2j + 1 (high nibble), built from the boxes here, never
+    // from the library's tables.
+    u8 sub[4][256];
     u32 key[8];
 
-    u32 f(u32 x) const {
-        u32 y = 0;
-        for (int n = 0; n < 8; ++n) y |= static_cast<u32>(box[n][(x >> (4 * n)) & 15]) << (4 * n);
+    REF_CODE void set_boxes(const u8 (&box)[8][16]) {
+        for (int j = 0; j < 4; ++j)
+            for (int b = 0; b < 256; ++b)
+                sub[j][b] = static_cast<u8>(box[2 * j][b & 15] | (box[2 * j + 1][b >> 4] << 4));
+    }
+    REF_CODE u32 f(u32 x) const {
+        const u32 y = static_cast<u32>(sub[0][x & 255]) | (static_cast<u32>(sub[1][(x >> 8) & 255]) << 8) |
+                      (static_cast<u32>(sub[2][(x >> 16) & 255]) << 16) | (static_cast<u32>(sub[3][x >> 24]) << 24);
         return (y << 11) | (y >> 21);
     }
     // rounds over the given key order; the last round does not swap unless
     // `swap_last` (the 16-round imitation transform keeps it).
-    void cycle(u32& n1, u32& n2, const int* order, int rounds, bool swap_last) const {
+    REF_CODE void cycle(u32& n1, u32& n2, const int* order, int rounds, bool swap_last, const u32* k) const {
         for (int r = 0; r < rounds; ++r) {
-            const u32 t = f(n1 + key[order[r]]) ^ n2;
+            const u32 t = f(n1 + k[order[r]]) ^ n2;
             if (r == rounds - 1 && !swap_last) {
                 n2 = t;
             } else {
@@ -108,26 +123,27 @@ struct Ref {
             }
         }
     }
-    void encrypt(u8* block) const {
+    REF_CODE void encrypt(u8* block) const { encrypt_with(key, block); }
+    REF_CODE void encrypt_with(const u32* k, u8* block) const {
         static const int order[32] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7,
                                       0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0};
         u32 n1 = le32(block), n2 = le32(block + 4);
-        cycle(n1, n2, order, 32, false);
+        cycle(n1, n2, order, 32, false, k);
         put_le32(block, n1);
         put_le32(block + 4, n2);
     }
-    void decrypt(u8* block) const {
+    REF_CODE void decrypt(u8* block) const {
         static const int order[32] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0,
                                       7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0};
         u32 n1 = le32(block), n2 = le32(block + 4);
-        cycle(n1, n2, order, 32, false);
+        cycle(n1, n2, order, 32, false, key);
         put_le32(block, n1);
         put_le32(block + 4, n2);
     }
-    void mac16(u8* state) const {
+    REF_CODE void mac16(u8* state) const {
         static const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7};
         u32 n1 = le32(state), n2 = le32(state + 4);
-        cycle(n1, n2, order, 16, true);
+        cycle(n1, n2, order, 16, true, key);
         put_le32(state, n1);
         put_le32(state + 4, n2);
     }
@@ -135,7 +151,7 @@ struct Ref {
 
 // Packed form: byte 4v + j holds box 2j at v in its high nibble and box
 // 2j + 1 at v in its low nibble.
-void unpack_boxes(const u8* packed, u8 (&box)[8][16]) {
+REF_CODE void unpack_boxes(const u8* packed, u8 (&box)[8][16]) {
     for (int v = 0; v < 16; ++v)
         for (int j = 0; j < 4; ++j) {
             box[2 * j][v] = packed[4 * v + j] >> 4;
@@ -145,7 +161,9 @@ void unpack_boxes(const u8* packed, u8 (&box)[8][16]) {
 
 Ref make_ref(const u8* packed, const u8* key) {
     Ref r{};
-    unpack_boxes(packed, r.box);
+    u8 box[8][16];
+    unpack_boxes(packed, box);
+    r.set_boxes(box);
     for (int i = 0; i < 8; ++i) r.key[i] = le32(key + 4 * i);
     return r;
 }
@@ -164,7 +182,7 @@ struct Ref_Gamma {
         n3 = le32(s);
         n4 = le32(s + 4);
     }
-    u8 next() {
+    REF_CODE u8 next() {
         if (position == 8) {
             n3 += 0x01010101u;
             std::uint64_t t = static_cast<std::uint64_t>(n4) + 0x01010104u;
@@ -185,7 +203,7 @@ struct Ref_Feedback {
     u8 gamma[8] = {};
     int position = 8;
     Ref_Feedback(const Ref* r, const u8* synchro) : ref(r) { std::memcpy(feedback, synchro, 8); }
-    u8 step(u8 x, bool encrypt) {
+    REF_CODE u8 step(u8 x, bool encrypt) {
         if (position == 8) {
             std::memcpy(gamma, feedback, 8);
             ref->encrypt(gamma);
@@ -203,7 +221,7 @@ struct Ref_Mac {
     u8 buffer[8] = {};
     int count = 0;
     Ref_Mac(const Ref* r, const u8* iv) : ref(r) { std::memcpy(state, iv, 8); }
-    void add(u8 b) {
+    REF_CODE void add(u8 b) {
         if (count == 8) {
             for (int i = 0; i < 8; ++i) state[i] ^= buffer[i];
             ref->mac16(state);
@@ -211,7 +229,7 @@ struct Ref_Mac {
         }
         buffer[count++] = b;
     }
-    void final(u8* out) const {
+    REF_CODE void final(u8* out) const {
         std::memcpy(out, state, 8);
         if (count == 0) return;
         for (int i = 0; i < 8; ++i) out[i] ^= i < count ? buffer[i] : 0;
@@ -223,12 +241,12 @@ struct Ref_Mac {
 
 using V256 = std::array<u8, 32>;
 
-V256 xor256(const V256& a, const V256& b) {
+REF_CODE V256 xor256(const V256& a, const V256& b) {
     V256 r;
     for (std::size_t i = 0; i < 32; ++i) r[i] = a[i] ^ b[i];
     return r;
 }
-V256 add256_ref(const V256& a, const V256& b) {
+REF_CODE V256 add256_ref(const V256& a, const V256& b) {
     V256 r;
     unsigned carry = 0;
     for (std::size_t i = 0; i < 32; ++i) {
@@ -239,7 +257,7 @@ V256 add256_ref(const V256& a, const V256& b) {
     return r;
 }
 // A: the four 64-bit parts y4 y3 y2 y1 become (y1 ^ y2) y4 y3 y2.
-V256 hash_a(const V256& y) {
+REF_CODE V256 hash_a(const V256& y) {
     V256 r;
     for (std::size_t i = 0; i < 8; ++i) {
         r[i] = y[8 + i];
@@ -250,7 +268,7 @@ V256 hash_a(const V256& y) {
     return r;
 }
 // P: byte i + 4k of the result is byte 8i + k of the argument.
-V256 hash_p(const V256& y) {
+REF_CODE V256 hash_p(const V256& y) {
     V256 r;
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t k = 0; k < 8; ++k) r[i + 4 * k] = y[8 * i + k];
@@ -258,7 +276,7 @@ V256 hash_p(const V256& y) {
 }
 // psi: shift down by 16 bits, the new top word the XOR of words 1, 2, 3, 4,
 // 13 and 16 (counted from 1 at the bottom).
-V256 hash_psi(const V256& y) {
+REF_CODE V256 hash_psi(const V256& y) {
     auto word = [&](std::size_t n) { return static_cast<unsigned>(y[2 * (n - 1)] | (y[2 * (n - 1) + 1] << 8)); };
     const unsigned top = word(1) ^ word(2) ^ word(3) ^ word(4) ^ word(13) ^ word(16);
     V256 r;
@@ -268,7 +286,7 @@ V256 hash_psi(const V256& y) {
     return r;
 }
 
-V256 hash_step(const u8 (&box)[8][16], const V256& h, const V256& m) {
+REF_CODE V256 hash_step(const Ref& ref, const V256& h, const V256& m) {
     // C3, written most significant byte first.
     static const u8 c3_msb[32] = {0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00,
                                   0xff, 0x00, 0xff, 0xff, 0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff,
@@ -286,10 +304,9 @@ V256 hash_step(const u8 (&box)[8][16], const V256& h, const V256& m) {
     }
     V256 s = h;
     for (std::size_t j = 0; j < 4; ++j) {
-        Ref r{};
-        std::memcpy(r.box, box, sizeof r.box);
-        for (std::size_t i = 0; i < 8; ++i) r.key[i] = le32(&keys[j][4 * i]);
-        r.encrypt(&s[8 * j]);
+        u32 k[8];
+        for (std::size_t i = 0; i < 8; ++i) k[i] = le32(&keys[j][4 * i]);
+        ref.encrypt_with(k, &s[8 * j]);
     }
     for (std::size_t i = 0; i < 12; ++i) s = hash_psi(s);
     s = hash_psi(xor256(s, m));
@@ -298,26 +315,49 @@ V256 hash_step(const u8 (&box)[8][16], const V256& h, const V256& m) {
     return s;
 }
 
-// The digest of msg: every block compressed, the last one (empty for the
-// empty message) padded with zero bytes, then the length and the checksum.
-V256 ref_hash(const u8 (&box)[8][16], const u8* start, const u8* msg, std::size_t n) {
+// The digest of the bytes added so far: every block compressed, the last
+// one (empty for the empty message) padded with zero bytes, then the length
+// and the checksum. Bytes are added in order, so each prefix costs only its
+// new blocks and a final.
+struct Ref_Hash {
+    const Ref* ref;
     V256 h{}, sigma{}, length{};
-    if (start != nullptr) std::memcpy(h.data(), start, 32);
-    std::size_t at = 0;
-    do {
-        const std::size_t take = n - at < 32 ? n - at : 32;
-        V256 m{};
-        if (take != 0) std::memcpy(m.data(), msg + at, take);
-        h = hash_step(box, h, m);
+    V256 block{};
+    std::size_t count = 0;  // bytes in block; 32 stays until the next byte
+
+    Ref_Hash(const Ref* r, const u8* start) : ref(r) {
+        if (start != nullptr) std::memcpy(h.data(), start, 32);
+    }
+    REF_CODE void compress(const V256& m, std::size_t take) {
+        h = hash_step(*ref, h, m);
         sigma = add256_ref(sigma, m);
         V256 bits{};
         const std::uint64_t b = 8 * static_cast<std::uint64_t>(take);
         for (std::size_t i = 0; i < 8; ++i) bits[i] = static_cast<u8>(b >> (8 * i));
         length = add256_ref(length, bits);
-        at += take;
-    } while (at < n);
-    h = hash_step(box, h, length);
-    return hash_step(box, h, sigma);
+    }
+    REF_CODE void add(const u8* msg, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count == 32) {
+                compress(block, 32);
+                block = V256{};
+                count = 0;
+            }
+            block[count++] = msg[i];
+        }
+    }
+    REF_CODE V256 digest() const {
+        Ref_Hash t = *this;
+        t.compress(block, count);
+        const V256 h2 = hash_step(*ref, t.h, t.length);
+        return hash_step(*ref, h2, t.sigma);
+    }
+};
+
+V256 ref_hash(const Ref& ref, const u8* start, const u8* msg, std::size_t n) {
+    Ref_Hash r(&ref, start);
+    r.add(msg, n);
+    return r.digest();
 }
 
 // ---- Library side -------------------------------------------------------
@@ -338,6 +378,18 @@ struct Case {
     bool split_in_place() const { return flags & 4; }
 };
 
+// A length from two input bytes, mostly short so that an input costs little:
+// the top four bits choose the range (10/16 up to 96 bytes, 4/16 up to 720,
+// past the vector threshold of 640, 1/16 600..720, 1/16 1..4096).
+std::size_t skewed_length(u8 lo, u8 hi) {
+    const std::size_t v = lo | static_cast<std::size_t>(hi & 15) << 8;
+    const int range = hi >> 4;
+    if (range < 10) return v % 97;
+    if (range < 14) return v % 721;
+    if (range == 14) return 600 + v % 121;
+    return v + 1;
+}
+
 Case parse(const u8* data, std::size_t size) {
     Reader r{data, size};
     Case c;
@@ -355,13 +407,13 @@ Case parse(const u8* data, std::size_t size) {
     for (int i = 0; i < npieces; ++i) {
         const u8 lo = r.byte();
         const u8 hi = r.byte();
-        c.pieces.push_back(static_cast<std::size_t>(lo | (hi << 8)) % (MAX_DATA + 1));
+        c.pieces.push_back(skewed_length(lo, hi));
     }
     if (c.flags & 8) {
         // Expanded data: a length and a seed for an xorshift generator.
         const u8 lo = r.byte();
         const u8 hi = r.byte();
-        const std::size_t n = static_cast<std::size_t>(lo | (hi << 8)) % (MAX_DATA + 1);
+        const std::size_t n = skewed_length(lo, hi);
         u32 x = le32(lanes) | 1;
         x ^= static_cast<u32>(r.byte()) << 8;
         c.data.resize(n);
@@ -414,7 +466,7 @@ struct Arena {
 // A block function applied block by block from the first to the last, each
 // block read after the blocks before it were written.
 template <class F>
-void blockwise_in_memory(u8* mem_in, u8* mem_out, std::size_t n, F&& f) {
+REF_CODE void blockwise_in_memory(u8* mem_in, u8* mem_out, std::size_t n, F&& f) {
     for (std::size_t k = 0; k < n; k += 8) {
         u8 block[8];
         std::memcpy(block, mem_in + k, 8);
@@ -607,7 +659,7 @@ void run_mac(Case& c, const GOST_28147_Params* params, const Ref& ref) {
     }
 }
 
-void run_hash(Case& c, const GOST_28147_Params* params, const u8 (&box)[8][16]) {
+void run_hash(Case& c, const GOST_28147_Params* params, const Ref& ref) {
     const Bytes& data = c.data;
     const u8* start = c.null_synchro() ? nullptr : c.synchro;
     Random_State r = c.random;
@@ -615,25 +667,22 @@ void run_hash(Case& c, const GOST_28147_Params* params, const u8 (&box)[8][16]) 
     expect_ok(GOST_R3411_init(&one, params, &r, start), "hash init");
     expect_ok(GOST_R3411_init(&split, params, &r, start), "hash init");
     static const u8 dummy = 0;
-    // The reference costs ~2 us a block; prefixes are checked only for
-    // short messages, the whole message always.
-    const bool check_prefixes = data.size() <= 128;
 
+    Ref_Hash model(&ref, start);
     std::size_t off = 0;
     u8 got[32];
     for (const std::size_t p : pieces_of(c, data.size(), 1)) {
         expect_ok(GOST_R3411_update(&split, p ? data.data() + off : &dummy, static_cast<std::int32_t>(p)),
                   "hash update");
+        if (p != 0) model.add(data.data() + off, p);
         off += p;
         expect_ok(GOST_R3411_final(&split, got), "hash final");
-        if (check_prefixes) {
-            const V256 want = ref_hash(box, start, data.data(), off);
-            expect_same(got, want.data(), 32, "hash of a prefix");
-        }
+        const V256 prefix = model.digest();
+        expect_same(got, prefix.data(), 32, "hash of a prefix");
     }
     expect_ok(GOST_R3411_update(&one, data.empty() ? &dummy : data.data(), static_cast<std::int32_t>(data.size())),
               "hash update");
-    const V256 want = ref_hash(box, start, data.data(), data.size());
+    const V256 want = model.digest();  // the pieces cover the whole message
     for (int repeat = 0; repeat < 2; ++repeat) {
         expect_ok(GOST_R3411_final(&one, got), "hash final");
         expect_same(got, want.data(), 32, "hash one call vs reference");
@@ -652,6 +701,8 @@ void run_hash(Case& c, const GOST_28147_Params* params, const u8 (&box)[8][16]) 
 void check_reference() {
     u8 box[8][16];
     std::memcpy(box, GOST_28147_TEST_SBOX, sizeof box);
+    Ref ref{};
+    ref.set_boxes(box);
     struct Known {
         Bytes message;
         u8 first, last;
@@ -664,7 +715,7 @@ void check_reference() {
         {Bytes(128, 0x55), 0x53, 0xA4},
     };
     for (const Known& k : known) {
-        const V256 d = ref_hash(box, nullptr, k.message.data(), k.message.size());
+        const V256 d = ref_hash(ref, nullptr, k.message.data(), k.message.size());
         if (d[0] != k.first || d[31] != k.last) fail("reference hash disagrees with the known digests");
     }
 }
@@ -694,7 +745,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: run_gamma(c, params, ref); break;
         case 2: run_feedback(c, params, ref); break;
         case 3: run_mac(c, params, ref); break;
-        default: run_hash(c, params, ref.box); break;
+        default: run_hash(c, params, ref); break;
     }
     return 0;
 }

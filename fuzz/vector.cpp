@@ -9,7 +9,8 @@
 // Input: mode, flags, boxes[64], key[32], synchro[8], lanes[32], length[2],
 // data seed, input offset, layout, shift, table patch (word[2], mask[4]),
 // pieces. The data are expanded from the seed so that short inputs reach
-// the multi-batch lengths.
+// the multi-batch lengths; lengths are drawn mostly just past the vector
+// threshold (see skewed_length), below it and up to 4096 bytes more rarely.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,10 @@ using Bytes = std::vector<u8>;
 
 constexpr std::size_t MAX_DATA = 4096;
 constexpr std::size_t MARGIN = 136;  // room for an output shifted by up to 128 bytes
+
+// The harness's own byte loops carry no coverage instrumentation: they say
+// nothing about the library and cost much of the time.
+#define HARNESS_CODE __attribute__((no_sanitize("coverage")))
 
 [[noreturn]] void fail(const char* what, int path, std::size_t where = 0) {
     std::fprintf(stderr, "vector: %s differs on path %d (at %zu)\n", what, path, where);
@@ -73,6 +78,29 @@ struct Case {
     Bytes start;  // the buffer before the calls
 };
 
+// A length from a 16-bit word: the top four bits choose the range, 2/16
+// below the vector threshold of 640 bytes, 10/16 from it to two batches
+// past it, 3/16 up to 3040 (several gamma chunks of 2560 bytes), 1/16 up
+// to 4096.
+std::size_t skewed_length(u32 w) {
+    const std::size_t v = w & 0xFFF;
+    const u32 range = (w >> 12) & 15;
+    if (range < 2) return v % 640;
+    if (range < 12) return 640 + v % 400;
+    if (range < 15) return 640 + v % 2401;
+    return 1 + v % MAX_DATA;
+}
+
+HARNESS_CODE void expand(Bytes& out, std::size_t n, u32 x) {
+    out.resize(n);
+    for (auto& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<u8>(x >> 7);
+    }
+}
+
 Case parse(const u8* data, std::size_t size) {
     Reader r{data, size};
     Case c{};
@@ -82,7 +110,7 @@ Case parse(const u8* data, std::size_t size) {
     r.fill(c.key, 32);
     r.fill(c.synchro, 8);
     r.fill(c.lanes, 32);
-    c.length = r.word(2) % (MAX_DATA + 1);
+    c.length = skewed_length(r.word(2));
     if (c.mode == ecb_encrypt || c.mode == ecb_decrypt) c.length -= c.length % 8;
     u32 x = r.word(4) | 1;
     c.in_off = MARGIN + r.byte() % 64;
@@ -101,20 +129,14 @@ Case parse(const u8* data, std::size_t size) {
     std::size_t left = c.length;
     const std::size_t unit = c.mode == ecb_encrypt || c.mode == ecb_decrypt ? 8 : 1;
     for (int i = 0; i < npieces; ++i) {
-        std::size_t p = r.word(2) % (MAX_DATA + 1);
+        std::size_t p = skewed_length(r.word(2));
         if (p > left) p = left;
         p -= p % unit;
         c.pieces.push_back(p);
         left -= p;
     }
     c.pieces.push_back(left);
-    c.start.resize(c.size);
-    for (auto& b : c.start) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<u8>(x >> 7);
-    }
+    expand(c.start, c.size, x);
     return c;
 }
 
@@ -180,10 +202,11 @@ Outcome run(const Case& c, const GOST_28147_Params* params) {
     return o;
 }
 
-void compare(const Outcome& table, const Outcome& vector, int path) {
+HARNESS_CODE void compare(const Outcome& table, const Outcome& vector, int path) {
     if (table.buffer.size() != vector.buffer.size()) fail("buffer size", path);
-    for (std::size_t i = 0; i < table.buffer.size(); ++i)
-        if (table.buffer[i] != vector.buffer[i]) fail("buffer byte", path, i);
+    if (std::memcmp(table.buffer.data(), vector.buffer.data(), table.buffer.size()) != 0)
+        for (std::size_t i = 0; i < table.buffer.size(); ++i)
+            if (table.buffer[i] != vector.buffer[i]) fail("buffer byte", path, i);
     for (std::size_t i = 0; i < 20; ++i)
         if (table.fields[i] != vector.fields[i]) fail("context field byte", path, i);
     for (std::size_t i = 0; i < 8; ++i)
