@@ -319,11 +319,34 @@ struct Ctx {
     int exps = 0;
 };
 
-constexpr bool PATHS[] = {true, false};
+// Each check runs both codes; it starts with the one in use and ends on the
+// other, so that a check switches once (enabling the fast code asks the
+// processor for its features, which is slow).
+bool g_fast = true;
+
+struct Paths {
+    bool order[2];
+    const bool* begin() const { return order; }
+    const bool* end() const { return order + 2; }
+};
+
+Paths paths() { return Paths{{g_fast, !g_fast}}; }
 
 void use_path(bool fast) {
-    mont_fast_path(fast);
+    if (fast != g_fast) mont_fast_path(fast);
+    g_fast = fast;
     g_path = fast ? "fast path where available" : "portable path";
+}
+
+// The reference cross-checks (the reference against a slower definition)
+// run for the first operation of each kind in an input.
+unsigned g_cross_checked = 0;
+
+bool cross_check(int kind) {
+    const unsigned bit = 1u << kind;
+    if ((g_cross_checked & bit) != 0) return false;
+    g_cross_checked |= bit;
+    return true;
 }
 
 void check_constants(Ctx& c) {
@@ -334,7 +357,7 @@ void check_constants(Ctx& c) {
     mont_one(&one.v, &c.m);
     one.check("mont_one");
     expect("mont_one", one.v, ref_one(n), {});
-    for (const bool fast : PATHS) {
+    for (const bool fast : paths()) {
         use_path(fast);
         Slot from;
         mont_from(&from.v, &c.m.r2, &c.m);
@@ -343,10 +366,11 @@ void check_constants(Ctx& c) {
     }
 }
 
-void check_mul(const Ctx& c, const int256& a, const int256& b) {
+int256 check_mul(const Ctx& c, const int256& a, const int256& b) {
     const int256 want = ref::cios32(a, b, c.m.n, c.m.n_prime);
-    expect("reference product mod n", ref::times_r(want, c.m.n), ref::mul_mod(a, b, c.m.n), {&a, &b});
-    for (const bool fast : PATHS) {
+    if (cross_check(0))
+        expect("reference product mod n", ref::times_r(want, c.m.n), ref::mul_mod(a, b, c.m.n), {&a, &b});
+    for (const bool fast : paths()) {
         use_path(fast);
         const Slot sa(a), sb(b);
         Slot out;
@@ -354,11 +378,12 @@ void check_mul(const Ctx& c, const int256& a, const int256& b) {
         out.check("mont_mul");
         expect("mont_mul", out.v, want, {&a, &b});
     }
+    return want;
 }
 
-void check_sqr(const Ctx& c, const int256& a) {
+int256 check_sqr(const Ctx& c, const int256& a) {
     const int256 want = ref::cios32(a, a, c.m.n, c.m.n_prime);
-    for (const bool fast : PATHS) {
+    for (const bool fast : paths()) {
         use_path(fast);
         const Slot sa(a);
         Slot out, same;
@@ -369,12 +394,13 @@ void check_sqr(const Ctx& c, const int256& a) {
         same.check("mont_mul(a, a)");
         expect("mont_mul(a, a)", same.v, want, {&a});
     }
+    return want;
 }
 
-void check_from(const Ctx& c, const int256& a) {
+int256 check_from(const Ctx& c, const int256& a) {
     const int256 want = ref::cios32(a, INT256_ONE, c.m.n, c.m.n_prime);
-    expect("reference from mod n", ref::times_r(want, c.m.n), ref::mod(a, c.m.n), {&a});
-    for (const bool fast : PATHS) {
+    if (cross_check(1)) expect("reference from mod n", ref::times_r(want, c.m.n), ref::mod(a, c.m.n), {&a});
+    for (const bool fast : paths()) {
         use_path(fast);
         const Slot sa(a);
         Slot out;
@@ -382,14 +408,39 @@ void check_from(const Ctx& c, const int256& a) {
         out.check("mont_from");
         expect("mont_from", out.v, want, {&a});
     }
+    return want;
+}
+
+// The reference power of the last few (n, base, e): mutations elsewhere in
+// an input keep them, and each costs hundreds of reference products.
+struct CachedPower {
+    bool used = false;
+    int256 n, base, e, value;
+};
+
+constexpr int POWER_CACHE = 8;
+
+int256 reference_power(const Ctx& c, const int256& base, const int256& e) {
+    static CachedPower cache[POWER_CACHE];
+    static int next = 0;
+    for (const auto& entry : cache)
+        if (entry.used && ref::eq(entry.n, c.m.n) && ref::eq(entry.base, base) && ref::eq(entry.e, e))
+            return entry.value;
+    const int256 want = ref_exp_window(base, e, c.m.n, c.m.n_prime);
+    if (cross_check(2)) {
+        const int256 other = ref_exp_binary(base, e, c.m.n, c.m.n_prime);
+        expect("reference window vs square-and-multiply mod n", ref::mod(want, c.m.n), ref::mod(other, c.m.n),
+               {&base, &e});
+    }
+    CachedPower& entry = cache[next];
+    next = (next + 1) % POWER_CACHE;
+    entry = CachedPower{true, c.m.n, base, e, want};
+    return want;
 }
 
 int256 check_exp(const Ctx& c, const int256& base, const int256& e) {
-    const int256 want = ref_exp_window(base, e, c.m.n, c.m.n_prime);
-    const int256 other = ref_exp_binary(base, e, c.m.n, c.m.n_prime);
-    expect("reference window vs square-and-multiply mod n", ref::mod(want, c.m.n), ref::mod(other, c.m.n),
-           {&base, &e});
-    for (const bool fast : PATHS) {
+    const int256 want = reference_power(c, base, e);
+    for (const bool fast : paths()) {
         use_path(fast);
         const Slot sb(base), se(e);
         Slot out;
@@ -417,8 +468,10 @@ int256 check_add_sub(const Ctx& c, const int256& a, const int256& b, std::uint8_
     const int256& n = c.m.n;
     const char* name = add ? "int256_add_mod" : "int256_sub_mod";
     const int256 want = add ? ref::lazy_add_mod32(a, b, n) : ref::lazy_sub_mod32(a, b, n);
-    const int256 value = add ? ref::add_mod(a, b, n) : ref::sub_mod(a, b, n);
-    expect(add ? "lazy add mod n" : "lazy sub mod n", ref::mod(want, n), value, {&a, &b});
+    if (cross_check(add ? 3 : 4)) {
+        const int256 value = add ? ref::add_mod(a, b, n) : ref::sub_mod(a, b, n);
+        expect(add ? "lazy add mod n" : "lazy sub mod n", ref::mod(want, n), value, {&a, &b});
+    }
     auto op = [&](const int256* x, const int256* y, int256* out) {
         if (add) int256_add_mod(x, y, out, &n);
         else int256_sub_mod(x, y, out, &n);
@@ -524,6 +577,36 @@ void check_recode(const int256& k, int w) {
     if (acc[8] != 0 || !ref::eq(sum, k)) fail("reference recode sum", sum, k, {});
 }
 
+// The constants of a modulus and their checks, kept for the last few moduli
+// (mutations of the operations keep the modulus): mont_n_prime and mont_r2
+// are functions of n alone, checked once when n is first seen.
+struct CachedModulus {
+    bool used = false;
+    mont_modulus m;
+};
+
+constexpr int MODULUS_CACHE = 8;
+
+const mont_modulus& modulus_constants(Ctx& c) {
+    static CachedModulus cache[MODULUS_CACHE];
+    static int next = 0;
+    for (const auto& entry : cache)
+        if (entry.used && ref::eq(entry.m.n, c.m.n)) return entry.m;
+    c.m.n_prime = mont_n_prime(&c.m.n);
+    {
+        Slot r2;
+        mont_r2(&r2.v, &c.m.n);
+        r2.check("mont_r2");
+        c.m.r2 = r2.v;
+    }
+    check_constants(c);
+    CachedModulus& entry = cache[next];
+    next = (next + 1) % MODULUS_CACHE;
+    entry.m = c.m;
+    entry.used = true;
+    return entry.m;
+}
+
 constexpr int MAX_OPS = 24;
 constexpr int MAX_EXPS = 2;  // each costs several hundred reference products
 
@@ -535,14 +618,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ctx c{};
     c.m.n = read_modulus(in, c.prime);
     g_n = &c.m.n;
-    c.m.n_prime = mont_n_prime(&c.m.n);
-    {
-        Slot r2;
-        mont_r2(&r2.v, &c.m.n);
-        r2.check("mont_r2");
-        c.m.r2 = r2.v;
-    }
-    check_constants(c);
+    g_cross_checked = 0;
+    c.m = modulus_constants(c);
 
     Pool pool;
     pool.push(c.m.r2);
@@ -553,20 +630,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (code % 11) {
             case 0: {
                 const int256 a = read_operand(in, n, pool), b = read_operand(in, n, pool);
-                check_mul(c, a, b);
-                pool.push(ref::cios32(a, b, n, c.m.n_prime));
+                pool.push(check_mul(c, a, b));
                 break;
             }
             case 1: {
                 const int256 a = read_operand(in, n, pool);
-                check_sqr(c, a);
-                pool.push(ref::cios32(a, a, n, c.m.n_prime));
+                pool.push(check_sqr(c, a));
                 break;
             }
             case 2: {
                 const int256 a = read_operand(in, n, pool);
-                check_from(c, a);
-                pool.push(ref::cios32(a, INT256_ONE, n, c.m.n_prime));
+                pool.push(check_from(c, a));
                 break;
             }
             case 3: {
@@ -610,6 +684,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    mont_fast_path(true);
     return 0;
 }

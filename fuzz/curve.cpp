@@ -7,6 +7,7 @@
 //
 // Input: p q a b x y (6 x 32 bytes), 8 random lanes (32 bytes), then
 // operations, one selector byte each followed by its arguments.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,17 +98,24 @@ const char* const KNOWN[][6] = {
      "41ECE55743711A8C3CBF3783CD08C0EE4D4DC440D4641A8F366E550DFDB3BB67"},
 };
 
+constexpr int KNOWN_COUNT = sizeof KNOWN / sizeof KNOWN[0];
+
+// KNOWN as the 192 parameter bytes of each curve, converted once.
+const std::uint8_t* known_bytes(int i) {
+    static const auto bytes = [] {
+        struct Table {
+            std::uint8_t b[KNOWN_COUNT][192];
+        } t{};
+        for (int c = 0; c < KNOWN_COUNT; ++c)
+            for (int j = 0; j < 6; ++j) to_be(t.b[c] + 32 * j, ref::from_hex(KNOWN[c][j]));
+        return t;
+    }();
+    return bytes.b[i];
+}
+
 bool known_curve(const std::uint8_t* numbers) {
-    for (const auto& curve : KNOWN) {
-        bool same = true;
-        for (int i = 0; i < 6 && same; ++i) {
-            const int256 v = ref::from_hex(curve[i]);
-            std::uint8_t b[32];
-            to_be(b, v);
-            same = std::memcmp(b, numbers + 32 * i, 32) == 0;
-        }
-        if (same) return true;
-    }
+    for (int c = 0; c < KNOWN_COUNT; ++c)
+        if (std::memcmp(known_bytes(c), numbers, 192) == 0) return true;
     return false;
 }
 
@@ -171,13 +179,74 @@ struct Model {
     std::uint8_t last_signature[64]{};
 };
 
-GOST_R3410_Params* fuzz_params() {
-    static GOST_R3410_Params* params = [] {
-        void* memory = ::operator new(sizeof(GOST_R3410_Params));
-        std::memset(memory, 0, sizeof(GOST_R3410_Params));
-        return static_cast<GOST_R3410_Params*>(memory);
+GOST_R3410_Params* new_params() {
+    void* memory = ::operator new(sizeof(GOST_R3410_Params));
+    std::memset(memory, 0, sizeof(GOST_R3410_Params));
+    return static_cast<GOST_R3410_Params*>(memory);
+}
+
+// Setting a curve costs a table build (and a comb on the comb curves),
+// far more than the operations after it, so built contexts are kept, keyed
+// by the 192 parameter bytes. An entry is what params_clear and params_set
+// on these bytes leave, and it is checked to be exactly that again after
+// every input (the flag apart, which the input may clear): no call may
+// write into the curve data, and a later params_set of the same numbers
+// must rebuild the same bytes.
+struct CachedParams {
+    bool used = false;
+    std::uint8_t numbers[192];
+    GOST_R3410_Params* params = nullptr;  // handed to the calls
+    GOST_R3410_Params* built = nullptr;   // as params_set left it
+};
+
+constexpr int PARAMS_CACHE = 4;
+
+// What every build starts from: a context that held a comb curve and was
+// cleared, so that each build overwrites the same stale tables (a set that
+// misses a field shows) whatever the cache held before.
+const GOST_R3410_Params& stale_params() {
+    static const GOST_R3410_Params* stale = [] {
+        GOST_R3410_Params* params = new_params();
+        const std::uint8_t* n = known_bytes(1);
+        if (GOST_R3410_params_set(params, n, n + 32, n + 64, n + 96, n + 128, n + 160) != STATUS_OK ||
+            params->comb_ready != 1 || GOST_R3410_params_clear(params) != STATUS_OK)
+            std::abort();
+        return params;
     }();
-    return params;
+    return *stale;
+}
+
+CachedParams& cached_params(const std::uint8_t* numbers, bool& fresh) {
+    static CachedParams cache[PARAMS_CACHE];
+    static int next = 0;
+    for (auto& entry : cache)
+        if (entry.used && std::memcmp(entry.numbers, numbers, 192) == 0) {
+            fresh = false;
+            return entry;
+        }
+    CachedParams& entry = cache[next];
+    next = (next + 1) % PARAMS_CACHE;
+    if (entry.params == nullptr) {
+        entry.params = new_params();
+        entry.built = new_params();
+    }
+    std::memcpy(entry.params, &stale_params(), sizeof(GOST_R3410_Params));
+    entry.used = false;  // until built and checked
+    std::memcpy(entry.numbers, numbers, 192);
+    fresh = true;
+    return entry;
+}
+
+// After an input: the curve data as built, and the flag back as built.
+void settle_params(CachedParams& entry) {
+    constexpr std::size_t flag_end = offsetof(GOST_R3410_Params, flag) + sizeof(std::uint32_t);
+    const auto* got = reinterpret_cast<const std::uint8_t*>(entry.params);
+    const auto* want = reinterpret_cast<const std::uint8_t*>(entry.built);
+    check(entry.params->tag == entry.built->tag &&
+              std::memcmp(got + flag_end, want + flag_end, sizeof(GOST_R3410_Params) - flag_end) == 0,
+          "curve data changed by the input's calls", -1);
+    check(entry.params->flag == 0 || entry.params->flag == entry.built->flag, "params flag", -1);
+    entry.params->flag = entry.built->flag;
 }
 
 const Curve& example_curve() {
@@ -243,19 +312,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* q = numbers + 32;
     const std::uint8_t *a = numbers + 64, *b = numbers + 96, *x = numbers + 128, *y = numbers + 160;
 
-    GOST_R3410_Params* params = fuzz_params();
-    expect(GOST_R3410_params_clear(params), STATUS_OK, "params_clear", -1);
     const bool usable = usable_modulus(curve.p) && usable_modulus(curve.q);
-    expect(GOST_R3410_params_set(params, p, q, a, b, x, y), usable ? STATUS_OK : STATUS_BAD_ARGUMENT, "params_set",
-           -1);
-    check(params->tag == GOST_R3410_PARAMS_TAG && params->flag == (usable ? 1u : 0u), "params state", -1);
-    if (usable) {
-        std::uint8_t got[6][32];
-        expect(GOST_R3410_params_get(params, got[0], got[1], got[2], got[3], got[4], got[5]), STATUS_OK,
-               "params_get", -1);
-        const int256 want[6] = {curve.p, curve.q, ref::mod(curve.a, curve.p), ref::mod(curve.b, curve.p),
-                                ref::mod(from_be(x), curve.p), ref::mod(from_be(y), curve.p)};
-        for (int i = 0; i < 6; ++i) check(ref::eq(from_be(got[i]), want[i]), "params_get value", -1);
+    bool fresh = false;
+    CachedParams& entry = cached_params(numbers, fresh);
+    GOST_R3410_Params* params = entry.params;
+    if (fresh) {
+        expect(GOST_R3410_params_clear(params), STATUS_OK, "params_clear", -1);
+        expect(GOST_R3410_params_set(params, p, q, a, b, x, y), usable ? STATUS_OK : STATUS_BAD_ARGUMENT,
+               "params_set", -1);
+        check(params->tag == GOST_R3410_PARAMS_TAG && params->flag == (usable ? 1u : 0u), "params state", -1);
+        // The comb is built for the two comb curves only, over whatever the
+        // context held before.
+        const bool comb =
+            std::memcmp(numbers, known_bytes(0), 192) == 0 || std::memcmp(numbers, known_bytes(1), 192) == 0;
+        check(!usable || params->comb_ready == (comb ? 1u : 0u), "comb_ready", -1);
+        if (usable) {
+            std::uint8_t got[6][32];
+            expect(GOST_R3410_params_get(params, got[0], got[1], got[2], got[3], got[4], got[5]), STATUS_OK,
+                   "params_get", -1);
+            const int256 want[6] = {curve.p, curve.q, ref::mod(curve.a, curve.p), ref::mod(curve.b, curve.p),
+                                    ref::mod(from_be(x), curve.p), ref::mod(from_be(y), curve.p)};
+            for (int i = 0; i < 6; ++i) check(ref::eq(from_be(got[i]), want[i]), "params_get value", -1);
+        }
+        std::memcpy(entry.built, params, sizeof(GOST_R3410_Params));
+        entry.used = true;
     }
     int params_sets = 1;
 
@@ -583,5 +663,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(std::memcmp(&shadow, &random, sizeof random) == 0, "generator steps differ from the draws", op);
     }
+    settle_params(entry);
     return 0;
 }

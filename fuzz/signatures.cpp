@@ -2,9 +2,14 @@
 // verdicts against an independent computation with OpenSSL's generic prime
 // curve arithmetic (BIGNUM and EC_POINT, no GOST code of its own).
 //
-// Input: curve selector, nonce count, flip selector (one byte each), the
-// private key (32 bytes, mapped into [1, q - 1]), the digest (32 bytes),
-// then up to three 32-byte nonces.
+// Input: curve selector (bits 0-1; bit 2 picks which of the two contexts
+// verifies the signature and which the flipped one), nonce count, flip
+// selector (one byte each), the private key (32 bytes, mapped into
+// [1, q - 1]), the digest (32 bytes), then up to three 32-byte nonces.
+
+// The precomputed multiples of P (EC_GROUP_precompute_mult) are marked
+// deprecated in OpenSSL 3 but still used by its windowed multiplication.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 
@@ -106,7 +111,8 @@ Curve build(const CurveHex& hex) {
     c.group = EC_GROUP_new_curve_GFp(p, a, b, bn_ctx());
     EC_POINT* g = c.group == nullptr ? nullptr : EC_POINT_new(c.group);
     if (g == nullptr || EC_POINT_set_affine_coordinates(c.group, g, x, y, bn_ctx()) != 1 ||
-        EC_GROUP_set_generator(c.group, g, c.q, BN_value_one()) != 1)
+        EC_GROUP_set_generator(c.group, g, c.q, BN_value_one()) != 1 ||
+        EC_GROUP_precompute_mult(c.group, bn_ctx()) != 1)
         fail(c.name, "OpenSSL refused the curve");
     EC_POINT_free(g);
     BN_free(p);
@@ -147,6 +153,15 @@ struct Point {
     Point(const Point&) = delete;
     Point& operator=(const Point&) = delete;
 };
+
+// k P. Given as k P + 0 P so that OpenSSL takes its windowed multiplication,
+// which uses the table precomputed for P, rather than the ladder it keeps
+// for a lone scalar.
+void base_mul(const Curve& c, EC_POINT* out, const BIGNUM* k, Scratch& s) {
+    BIGNUM* zero = s.get();
+    BN_zero(zero);
+    if (EC_POINT_mul(c.group, out, k, EC_GROUP_get0_generator(c.group), zero, s.ctx) != 1) std::abort();
+}
 
 // e from the digest: alpha mod q, 1 for zero.
 void digest_value(BIGNUM* e, const std::uint8_t* digest, const Curve& c, Scratch& s) {
@@ -217,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Q = d P.
     Point expected_q(c.group);
-    if (EC_POINT_mul(c.group, expected_q.p, d, nullptr, nullptr, s.ctx) != 1) std::abort();
+    base_mul(c, expected_q.p, d, s);
     BIGNUM *qx = s.get(), *qy = s.get();
     if (EC_POINT_get_affine_coordinates(c.group, expected_q.p, qx, qy, s.ctx) != 1) std::abort();
     std::uint8_t want_x[32], want_y[32], got_x[32], got_y[32];
@@ -238,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BN_nnmod(k, k, c.q, s.ctx);
         if (BN_is_zero(k)) continue;
         Point point(c.group);
-        if (EC_POINT_mul(c.group, point.p, k, nullptr, nullptr, s.ctx) != 1) std::abort();
+        base_mul(c, point.p, k, s);
         if (EC_POINT_get_affine_coordinates(c.group, point.p, r, nullptr, s.ctx) != 1) std::abort();
         BN_nnmod(r, r, c.q, s.ctx);
         if (BN_is_zero(r)) continue;
@@ -267,9 +282,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(GOST_R3410_init(&verifier, c.params, &random) == STATUS_OK, c.name, "init verifier");
     check(GOST_R3410_set_public_key(&verifier, want_x, want_y) == STATUS_OK, c.name, "set_public_key");
 
-    check(GOST_R3410_verify(&ctx, digest, signature) == STATUS_OK, c.name, "verify rejects its own signature");
-    check(GOST_R3410_verify(&verifier, digest, signature) == STATUS_OK, c.name,
-          "verify with the set public key rejects");
+    // Each verification runs on one of the two contexts, chosen by the input:
+    // the signature as made on one, the flipped one on the other.
+    const bool own_on_signer = (data[0] & 4) != 0;
+    const GOST_R3410& first = own_on_signer ? ctx : verifier;
+    const GOST_R3410& second = own_on_signer ? verifier : ctx;
+    check(GOST_R3410_verify(&first, digest, signature) == STATUS_OK, c.name,
+          own_on_signer ? "verify rejects its own signature" : "verify with the set public key rejects");
 
     // One flipped bit of the digest, r or s: the verdicts must agree with the
     // oracle's, which rejects unless the flip leaves e unchanged.
@@ -282,10 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BIGNUM* e2 = s.get();
     digest_value(e2, flipped_digest, c, s);
     check((want == STATUS_OK) == (flip < 256 && BN_cmp(e, e2) == 0), c.name, "oracle accepts a flipped signature");
-    const sultra_status got = GOST_R3410_verify(&ctx, flipped_digest, flipped_signature);
-    const sultra_status got_set = GOST_R3410_verify(&verifier, flipped_digest, flipped_signature);
-    if (got != want || got_set != want) {
-        std::fprintf(stderr, "flip %u: ours %d / %d, oracle %d\n", flip, got, got_set, want);
+    const sultra_status got = GOST_R3410_verify(&second, flipped_digest, flipped_signature);
+    if (got != want) {
+        std::fprintf(stderr, "flip %u: ours %d (%s key), oracle %d\n", flip, got, own_on_signer ? "set" : "derived",
+                     want);
         fail(c.name, "verdict on a flipped signature differs");
     }
     return 0;
