@@ -35,8 +35,9 @@ void add256(std::uint32_t dst[8], const std::uint32_t src[8]) noexcept;
 // null, even for n = 0.
 [[nodiscard]] sultra_status GOST_R3411_update(GOST_R3411* ctx, const std::uint8_t* data, std::int32_t n) noexcept;
 
-// Writes the 32-byte digest of everything given so far. Leaves the context
-// as it was, so it can be repeated or followed by further updates.
+// Writes the 32-byte digest of everything given so far. Only the unused
+// tail of `block` (past `filled`) is zeroed; every later result is the same,
+// so a final can be repeated or followed by further updates.
 [[nodiscard]] sultra_status GOST_R3411_final(GOST_R3411* ctx, std::uint8_t* out) noexcept;
 
 // Tags the context as a cleared GOST_R3411 and wipes every working field.
