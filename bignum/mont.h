@@ -28,8 +28,9 @@ void mont_sqr(const int256* a, int256* out, const mont_modulus* m) noexcept;
 // out = a * 2^-256 mod n (lazy): the plain value of a representative.
 void mont_from(int256* out, const int256* a, const mont_modulus* m) noexcept;
 
-// Sliding-window digits of k for width w: digits[t] is 0 or d in
-// 1..2^(w-1), standing for the odd value 2d - 1 at bit t.
+// Sliding-window digits of k for width w, 1 <= w <= 8 (the library uses 5
+// and 7): digits[t] is 0 or d in 1..2^(w-1), standing for the odd value
+// 2d - 1 at bit t.
 void window_recode(const int256* k, std::uint8_t digits[256], int w) noexcept;
 
 // out = base^e * R^(1-e) mod n: for base = x*R it is the representative of
