@@ -6,14 +6,16 @@ import java.math.BigInteger;
 
 /**
  * The little DER the provider needs: definite short and long lengths,
- * SEQUENCE, OCTET STRING and OBJECT IDENTIFIER. The reader accepts only the
- * minimal encodings DER allows.
+ * SEQUENCE, OCTET STRING, OBJECT IDENTIFIER, INTEGER and BIT STRING. The
+ * reader accepts only the minimal encodings DER allows.
  */
 final class Der {
 
     static final int SEQUENCE = 0x30;
     static final int OCTET_STRING = 0x04;
     static final int OBJECT_IDENTIFIER = 0x06;
+    static final int INTEGER = 0x02;
+    static final int BIT_STRING = 0x03;
 
     private Der() {}
 
@@ -85,6 +87,34 @@ final class Der {
 
         boolean atEnd() {
             return pos == end;
+        }
+
+        /** The tag of the next element, or -1 at the end. */
+        int peekTag() {
+            return pos < end ? data[pos] & 0xFF : -1;
+        }
+
+        /** Bytes left before the end of this reader. */
+        int remaining() {
+            return end - pos;
+        }
+
+        /** A copy of everything left, which is consumed. */
+        byte[] readRemaining() {
+            byte[] out = new byte[end - pos];
+            System.arraycopy(data, pos, out, 0, out.length);
+            pos = end;
+            return out;
+        }
+
+        /** The next element's contents copied into {@code out}, which must be exactly their size. */
+        void readExactly(int tag, byte[] out) throws IOException {
+            int[] bounds = next(tag);
+            if (bounds[1] - bounds[0] != out.length) {
+                throw new IOException("DER: element of " + (bounds[1] - bounds[0]) + " bytes where "
+                        + out.length + " were expected");
+            }
+            System.arraycopy(data, bounds[0], out, 0, out.length);
         }
 
         /** The contents of the next element, which must carry this tag. */

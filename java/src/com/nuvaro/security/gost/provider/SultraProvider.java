@@ -6,8 +6,9 @@ import java.util.Map;
 
 /**
  * The kelvadsultra provider, {@value #NAME}: GOST 28147-89 (cipher, MAC, key
- * generator, parameters), GOST R 34.11-94 (message digest) and the library's
- * strengthened random generator, under BouncyCastle's names and aliases.
+ * generator, parameters), GOST R 34.11-94 (message digest), GOST R 34.10-2001
+ * (key pairs, keys, signatures) and the library's strengthened random
+ * generator, under BouncyCastle's names and aliases.
  *
  * <pre>{@code
  * Security.addProvider(new SultraProvider());
@@ -29,7 +30,7 @@ public final class SultraProvider extends Provider {
 
     private static final String INFO = "kelvadsultra " + VERSION
             + ": GOST 28147-89 cipher (ECB, GOFB, CFB), MAC and keys, GOST R 34.11-94 digest,"
-            + " strengthened random generator (native)";
+            + " strengthened random generator, GOST R 34.10-2001 keys and signatures (native)";
 
     private static final String PACKAGE = "com.nuvaro.security.gost.provider.";
 
@@ -54,6 +55,13 @@ public final class SultraProvider extends Provider {
         // process-wide lock: SecureRandom need not serialise the calls itself.
         add("SecureRandom", "GOST28147PRNG", "GOST28147Random",
                 List.of(), Map.of("ThreadSafe", "true"));
+        List<String> keyAliases = List.of("ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.19", "1.2.643.2.2.98");
+        add("KeyPairGenerator", "ECGOST3410", "GOST3410KeyPairGenerator", keyAliases, Map.of());
+        add("KeyFactory", "ECGOST3410", "GOST3410KeyFactory", keyAliases, Map.of());
+        add("Signature", "GOST3411withECGOST3410", "GOST3410Signature$WithGOST3411",
+                List.of("GOST3411WITHECGOST3410", "GOST3411/ECGOST3410", "ECGOST3410", "ECGOST-3410",
+                        "GOST-3410-2001", "1.2.643.2.2.3", "OID.1.2.643.2.2.3"), Map.of());
+        add("Signature", "NONEwithECGOST3410", "GOST3410Signature$Raw", List.of(), Map.of());
     }
 
     private void add(String type, String algorithm, String simpleClassName,

@@ -27,6 +27,14 @@ class SultraProviderTest {
         {"KeyGenerator", "GOST28147", "GOST28147KeyGenerator", "GOST", "GOST-28147", "1.2.643.2.2.21"},
         {"AlgorithmParameters", "GOST28147", "GOST28147Parameters", "GOST", "GOST-28147", "1.2.643.2.2.21"},
         {"SecureRandom", "GOST28147PRNG", "GOST28147Random"},
+        {"KeyPairGenerator", "ECGOST3410", "GOST3410KeyPairGenerator",
+                "ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.19", "1.2.643.2.2.98"},
+        {"KeyFactory", "ECGOST3410", "GOST3410KeyFactory",
+                "ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.19", "1.2.643.2.2.98"},
+        {"Signature", "GOST3411withECGOST3410", "GOST3410Signature$WithGOST3411", "GOST3411WITHECGOST3410",
+                "GOST3411/ECGOST3410", "ECGOST3410", "ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.3",
+                "OID.1.2.643.2.2.3"},
+        {"Signature", "NONEwithECGOST3410", "GOST3410Signature$Raw"},
     };
 
     @Test

@@ -1,0 +1,137 @@
+package com.nuvaro.security.gost.tool;
+
+import com.nuvaro.security.gost.provider.SultraProvider;
+
+import java.nio.file.Path;
+import java.security.GeneralSecurityException;
+import java.security.KeyFactory;
+import java.security.KeyPair;
+import java.security.KeyPairGenerator;
+import java.security.NoSuchAlgorithmException;
+import java.security.PrivateKey;
+import java.security.Provider;
+import java.security.PublicKey;
+import java.security.Security;
+import java.security.Signature;
+import java.security.interfaces.ECPrivateKey;
+import java.security.spec.ECGenParameterSpec;
+import java.security.spec.ECPublicKeySpec;
+import java.security.spec.InvalidKeySpecException;
+import java.security.spec.PKCS8EncodedKeySpec;
+import java.security.spec.X509EncodedKeySpec;
+import java.util.Arrays;
+import java.util.Locale;
+import java.util.Map;
+import javax.security.auth.DestroyFailedException;
+import javax.security.auth.Destroyable;
+
+/** The provider's GOST R 34.10-2001 services as the tool uses them, all through the JCA. */
+final class Keys {
+
+    static final String ALGORITHM = "ECGOST3410";
+    static final String SIGNATURE = "GOST3411withECGOST3410";
+    static final String PRIVATE_LABEL = "PRIVATE KEY";
+    static final String PUBLIC_LABEL = "PUBLIC KEY";
+
+    /** The --curve names and the parameter sets they stand for. */
+    static final Map<String, String> CURVES = Map.of(
+            "a", "GostR3410-2001-CryptoPro-A",
+            "b", "GostR3410-2001-CryptoPro-B",
+            "c", "GostR3410-2001-CryptoPro-C",
+            "xcha", "GostR3410-2001-CryptoPro-XchA",
+            "xchb", "GostR3410-2001-CryptoPro-XchB");
+
+    private Keys() {}
+
+    static Provider provider() {
+        synchronized (Keys.class) {
+            Provider p = Security.getProvider(SultraProvider.NAME);
+            if (p == null) {
+                p = new SultraProvider();
+                Security.addProvider(p);
+            }
+            return p;
+        }
+    }
+
+    static KeyPair generate(String curve) throws ToolException {
+        String set = CURVES.get(curve.toLowerCase(Locale.ROOT));
+        if (set == null) throw new ToolException("genkey: unknown curve " + Main.printable(curve) + " (A, B, C, XchA or XchB)");
+        try {
+            KeyPairGenerator generator = KeyPairGenerator.getInstance(ALGORITHM, provider());
+            generator.initialize(new ECGenParameterSpec(set));
+            return generator.generateKeyPair();
+        } catch (NoSuchAlgorithmException e) {
+            throw missing("KeyPairGenerator " + ALGORITHM);
+        } catch (GeneralSecurityException e) {
+            throw new ToolException("genkey: " + set + ": " + Main.printable(e.getMessage()));
+        }
+    }
+
+    /** The private key in the PKCS#8 PEM file {@code file}. */
+    static PrivateKey readPrivate(String file) throws ToolException {
+        byte[] der = Pem.read(Path.of(file), PRIVATE_LABEL);
+        try {
+            return factory().generatePrivate(new PKCS8EncodedKeySpec(der));
+        } catch (InvalidKeySpecException e) {
+            throw new ToolException(file + ": not a usable GOST R 34.10-2001 private key: " + Main.printable(e.getMessage()));
+        } finally {
+            Arrays.fill(der, (byte) 0);
+        }
+    }
+
+    /** The public key in the SubjectPublicKeyInfo PEM file {@code file}. */
+    static PublicKey readPublic(String file) throws ToolException {
+        byte[] der = Pem.read(Path.of(file), PUBLIC_LABEL);
+        try {
+            return factory().generatePublic(new X509EncodedKeySpec(der));
+        } catch (InvalidKeySpecException e) {
+            throw new ToolException(file + ": not a usable GOST R 34.10-2001 public key: " + Main.printable(e.getMessage()));
+        }
+    }
+
+    /** The public key of {@code key}, made from signatures it makes (the private value is not handled here). */
+    static PublicKey publicOf(PrivateKey key) throws ToolException {
+        if (!(key instanceof ECPrivateKey)) throw new ToolException("pubkey: the private key has no curve parameters");
+        try {
+            Signature signer = Signature.getInstance("NONEwithECGOST3410", provider());
+            signer.initSign(key);
+            return factory().generatePublic(new ECPublicKeySpec(
+                    PublicRecovery.recover(signer, ((ECPrivateKey) key).getParams()), ((ECPrivateKey) key).getParams()));
+        } catch (NoSuchAlgorithmException e) {
+            throw missing("Signature NONEwithECGOST3410");
+        } catch (GeneralSecurityException e) {
+            throw new ToolException("pubkey: " + Main.printable(e.getMessage()));
+        }
+    }
+
+    static Signature signature() throws ToolException {
+        try {
+            return Signature.getInstance(SIGNATURE, provider());
+        } catch (NoSuchAlgorithmException e) {
+            throw missing("Signature " + SIGNATURE);
+        }
+    }
+
+    static void destroy(Object key) {
+        if (key instanceof Destroyable) {
+            try {
+                ((Destroyable) key).destroy();
+            } catch (DestroyFailedException | RuntimeException ignored) {
+                // Nothing more can be done here; the provider's cleaner still clears it.
+            }
+        }
+    }
+
+    private static KeyFactory factory() throws ToolException {
+        try {
+            return KeyFactory.getInstance(ALGORITHM, provider());
+        } catch (NoSuchAlgorithmException e) {
+            throw missing("KeyFactory " + ALGORITHM);
+        }
+    }
+
+    private static ToolException missing(String service) {
+        return new ToolException("this build of the provider has no GOST R 34.10-2001 keys (no " + service + ")");
+    }
+}
