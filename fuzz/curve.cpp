@@ -529,9 +529,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     expect(status, range, "verify range", op);
                 } else if (use_last && m.curve->known && m.last_epoch == m.public_epoch) {
                     // Our own signature under the matching public key: valid,
-                    // unless a flip changed r, s or e.
+                    // unless a flip changed r, s or e. A signature for e is also
+                    // one for q - e: negating e negates both scalars of the
+                    // check, and -C has the x coordinate of C.
+                    const int256 e_after = digest_value(digest, m.curve->q);
                     const bool changed = !flipped || (flip % 768) >= 256 ||
-                                         !ref::eq(e_before, digest_value(digest, m.curve->q));
+                                         (!ref::eq(e_before, e_after) &&
+                                          !ref::eq(ref::sub_mod(int256{}, e_before, m.curve->q), e_after));
                     expect(status, flipped && changed ? STATUS_SIGNATURE_MISMATCH : STATUS_OK, "verify own", op);
                 } else if (status != STATUS_OK && status != STATUS_SIGNATURE_MISMATCH) {
                     fail("verify in range", op, status, STATUS_SIGNATURE_MISMATCH);

@@ -291,7 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           own_on_signer ? "verify rejects its own signature" : "verify with the set public key rejects");
 
     // One flipped bit of the digest, r or s: the verdicts must agree with the
-    // oracle's, which rejects unless the flip leaves e unchanged.
+    // oracle's, which rejects unless the flip leaves e unchanged or turns it
+    // into q - e (negating e negates both scalars of the check, and -C has
+    // the x coordinate of C: alpha = q + 64 and q - 64 differ in one bit).
     std::uint8_t flipped_digest[32], flipped_signature[64];
     std::memcpy(flipped_digest, digest, 32);
     std::memcpy(flipped_signature, signature, 64);
@@ -300,7 +302,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const sultra_status want = oracle_verify(c, expected_q.p, flipped_digest, flipped_signature);
     BIGNUM* e2 = s.get();
     digest_value(e2, flipped_digest, c, s);
-    check((want == STATUS_OK) == (flip < 256 && BN_cmp(e, e2) == 0), c.name, "oracle accepts a flipped signature");
+    BIGNUM* minus_e = s.get();
+    BN_sub(minus_e, c.q, e);
+    const bool same_check = flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0);
+    check((want == STATUS_OK) == same_check, c.name, "oracle accepts a flipped signature");
     const sultra_status got = GOST_R3410_verify(&second, flipped_digest, flipped_signature);
     if (got != want) {
         std::fprintf(stderr, "flip %u: ours %d (%s key), oracle %d\n", flip, got, own_on_signer ? "set" : "derived",
