@@ -62,6 +62,76 @@ public final class SultraProvider extends Provider {
                 List.of("GOST3411WITHECGOST3410", "GOST3411/ECGOST3410", "ECGOST3410", "ECGOST-3410",
                         "GOST-3410-2001", "1.2.643.2.2.3", "OID.1.2.643.2.2.3"), Map.of());
         add("Signature", "NONEwithECGOST3410", "GOST3410Signature$Raw", List.of(), Map.of());
+        // For APIs that read certificates through the provider they are given
+        // (BouncyCastle's verifier builders with an X509CertificateHolder).
+        add("CertificateFactory", "X.509", "SultraProvider$X509Factory", List.of("X509"), Map.of());
+    }
+
+    /**
+     * {@code CertificateFactory} X.509: the first other installed provider's
+     * (the JDK's), so that certificates, paths and CRLs are the platform's
+     * own classes; their GOST signatures and keys come back to this provider
+     * through the JCA.
+     */
+    public static final class X509Factory extends java.security.cert.CertificateFactorySpi {
+        private final java.security.cert.CertificateFactory delegate;
+
+        public X509Factory() throws java.security.cert.CertificateException {
+            java.security.cert.CertificateFactory found = null;
+            for (Provider p : java.security.Security.getProviders("CertificateFactory.X.509")) {
+                if (p instanceof SultraProvider) continue;
+                found = java.security.cert.CertificateFactory.getInstance("X.509", p);
+                break;
+            }
+            if (found == null) throw new java.security.cert.CertificateException("no other provider reads X.509 certificates");
+            delegate = found;
+        }
+
+        @Override
+        public java.security.cert.Certificate engineGenerateCertificate(java.io.InputStream in)
+                throws java.security.cert.CertificateException {
+            return delegate.generateCertificate(in);
+        }
+
+        @Override
+        public java.util.Collection<? extends java.security.cert.Certificate> engineGenerateCertificates(java.io.InputStream in)
+                throws java.security.cert.CertificateException {
+            return delegate.generateCertificates(in);
+        }
+
+        @Override
+        public java.security.cert.CRL engineGenerateCRL(java.io.InputStream in) throws java.security.cert.CRLException {
+            return delegate.generateCRL(in);
+        }
+
+        @Override
+        public java.util.Collection<? extends java.security.cert.CRL> engineGenerateCRLs(java.io.InputStream in)
+                throws java.security.cert.CRLException {
+            return delegate.generateCRLs(in);
+        }
+
+        @Override
+        public java.security.cert.CertPath engineGenerateCertPath(java.io.InputStream in)
+                throws java.security.cert.CertificateException {
+            return delegate.generateCertPath(in);
+        }
+
+        @Override
+        public java.security.cert.CertPath engineGenerateCertPath(java.io.InputStream in, String encoding)
+                throws java.security.cert.CertificateException {
+            return delegate.generateCertPath(in, encoding);
+        }
+
+        @Override
+        public java.security.cert.CertPath engineGenerateCertPath(List<? extends java.security.cert.Certificate> certificates)
+                throws java.security.cert.CertificateException {
+            return delegate.generateCertPath(certificates);
+        }
+
+        @Override
+        public java.util.Iterator<String> engineGetCertPathEncodings() {
+            return delegate.getCertPathEncodings();
+        }
     }
 
     private void add(String type, String algorithm, String simpleClassName,

@@ -35,6 +35,7 @@ class SultraProviderTest {
                 "GOST3411/ECGOST3410", "ECGOST3410", "ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.3",
                 "OID.1.2.643.2.2.3"},
         {"Signature", "NONEwithECGOST3410", "GOST3410Signature$Raw"},
+        {"CertificateFactory", "X.509", "SultraProvider$X509Factory", "X509"},
     };
 
     @Test
