@@ -532,11 +532,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     // unless a flip changed r, s or e. A signature for e is also
                     // one for q - e: negating e negates both scalars of the
                     // check, and -C has the x coordinate of C.
+                    // Likewise (r, s) with s = r d + k e has a twin (r, r d - k e)
+                    // = (r, 2 r d - s), the same nonce's signature of q - e: a
+                    // flip of s that lands on it verifies (k e = -1: s + 2).
                     const int256 e_after = digest_value(digest, m.curve->q);
+                    const int256& qn = m.curve->q;
+                    const bool s_flip = flipped && (flip % 768) >= 512;
+                    bool twin = false;
+                    bool twin_known = true;
+                    if (s_flip) {
+                        if (m.epoch == m.last_epoch) {
+                            const int256 rd = ref::mul_mod(from_be(signature), m.d, qn);
+                            const int256 two_rd = ref::add_mod(rd, rd, qn);
+                            twin = ref::eq(ref::sub_mod(two_rd, from_be(m.last_signature + 32), qn),
+                                           from_be(signature + 32));
+                        } else {
+                            twin_known = false;  // the signing key is no longer known here
+                        }
+                    }
                     const bool changed = !flipped || (flip % 768) >= 256 ||
                                          (!ref::eq(e_before, e_after) &&
-                                          !ref::eq(ref::sub_mod(int256{}, e_before, m.curve->q), e_after));
-                    expect(status, flipped && changed ? STATUS_SIGNATURE_MISMATCH : STATUS_OK, "verify own", op);
+                                          !ref::eq(ref::sub_mod(int256{}, e_before, qn), e_after));
+                    if (!twin_known) {
+                        if (status != STATUS_OK && status != STATUS_SIGNATURE_MISMATCH)
+                            fail("verify own", op, status, STATUS_SIGNATURE_MISMATCH);
+                    } else {
+                        expect(status, flipped && changed && !twin ? STATUS_SIGNATURE_MISMATCH : STATUS_OK,
+                               "verify own", op);
+                    }
                 } else if (status != STATUS_OK && status != STATUS_SIGNATURE_MISMATCH) {
                     fail("verify in range", op, status, STATUS_SIGNATURE_MISMATCH);
                 }

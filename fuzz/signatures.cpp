@@ -304,7 +304,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     digest_value(e2, flipped_digest, c, s);
     BIGNUM* minus_e = s.get();
     BN_sub(minus_e, c.q, e);
-    const bool same_check = flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0);
+    // And (r, s) with s = r d + k e has a twin (r, 2 r d - s), the same
+    // nonce's signature of q - e: a flip of s that lands on it verifies
+    // (for k e = -1 mod q it is s + 2).
+    BIGNUM *twin = s.get(), *flipped_s = s.get();
+    BN_bin2bn(signature, 32, r);
+    BN_mod_mul(twin, r, d, c.q, s.ctx);
+    BN_mod_add(twin, twin, twin, c.q, s.ctx);
+    BN_bin2bn(signature + 32, 32, sv);
+    BN_mod_sub(twin, twin, sv, c.q, s.ctx);
+    BN_bin2bn(flipped_signature + 32, 32, flipped_s);
+    const bool same_check = (flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0)) ||
+                            (flip >= 512 && BN_cmp(twin, flipped_s) == 0);
     check((want == STATUS_OK) == same_check, c.name, "oracle accepts a flipped signature");
     const sultra_status got = GOST_R3410_verify(&second, flipped_digest, flipped_signature);
     if (got != want) {
