@@ -306,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BN_sub(minus_e, c.q, e);
     // And (r, s) with s = r d + k e has a twin (r, 2 r d - s), the same
     // nonce's signature of q - e: a flip of s that lands on it verifies
-    // (for k e = -1 mod q it is s + 2).
+    // (for k e = -1 mod q it is s + 2), unless it is 0.
     BIGNUM *twin = s.get(), *flipped_s = s.get();
     BN_bin2bn(signature, 32, r);
     BN_mod_mul(twin, r, d, c.q, s.ctx);
@@ -315,8 +315,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BN_mod_sub(twin, twin, sv, c.q, s.ctx);
     BN_bin2bn(flipped_signature + 32, 32, flipped_s);
     const bool same_check = (flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0)) ||
-                            (flip >= 512 && BN_cmp(twin, flipped_s) == 0);
-    check((want == STATUS_OK) == same_check, c.name, "oracle accepts a flipped signature");
+                            (flip >= 512 && !BN_is_zero(twin) && BN_cmp(twin, flipped_s) == 0);
+    if ((want == STATUS_OK) != same_check) {
+        std::fprintf(stderr, "flip %u: oracle %d, expected %s\n", flip, want, same_check ? "valid" : "invalid");
+        fail(c.name, "oracle's verdict on a flipped signature");
+    }
     const sultra_status got = GOST_R3410_verify(&second, flipped_digest, flipped_signature);
     if (got != want) {
         std::fprintf(stderr, "flip %u: ours %d (%s key), oracle %d\n", flip, got, own_on_signer ? "set" : "derived",
