@@ -1,18 +1,36 @@
 #include "random.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 #include <x86intrin.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
+#include "random_secure.h"
 #include "sultra_wipe.h"
 
 namespace {
 
-Random_State default_state;  // zero at load: unseeded
-std::mutex default_state_lock;
+// The process-wide state: zero at load, seeded by its first draw (timing
+// and sleeps). It only ever seeds the threads' default states, through its
+// strengthened output, under its lock; it serves no draw itself.
+Random_State process_state;
+std::mutex process_state_lock;
+bool process_state_handlers_registered = false;  // exit and fork handlers; guarded by the lock
+
+// The calling thread's default state. Plain data with no constructor or
+// destructor, so that it is valid for the whole life of the thread, also
+// inside the thread's exit destructors.
+enum : std::uint8_t { THREAD_STATE_ABSENT = 0, THREAD_STATE_LIVE = 1, THREAD_STATE_WIPED = 2 };
+struct Thread_State {
+    Random_State state;
+    std::uint8_t phase;  // zero in every new thread: absent
+};
+thread_local Thread_State thread_state;
 
 // Seeding constant K: the first 64 bits of the fractional part of sqrt(2)
 // (also the first word of the SHA-512 initial value); any fixed value works,
@@ -67,11 +85,84 @@ void mix_os_entropy(Random_State* state) noexcept {
     sultra_wipe(words, sizeof words);
 }
 
+// Wipes the process-wide state when the process exits or the library is
+// unloaded. A thread that still draws afterwards seeds it again.
+void wipe_process_state() noexcept {
+    const std::lock_guard<std::mutex> lock(process_state_lock);
+    sultra_wipe_object(process_state);
+}
+
+// A forked child starts with copies of the parent's states, which would
+// repeat the parent's bytes. The fork holds the lock, so that no setup is
+// half done in the child; the child then wipes the forking thread's state
+// and the process-wide state, and its next null draw seeds both afresh.
+void fork_prepare() noexcept { process_state_lock.lock(); }
+void fork_parent() noexcept { process_state_lock.unlock(); }
+void fork_child() noexcept {
+    sultra_wipe_object(process_state);
+    sultra_wipe_object(thread_state.state);
+    if (thread_state.phase == THREAD_STATE_LIVE) thread_state.phase = THREAD_STATE_ABSENT;
+    process_state_lock.unlock();
+}
+
+// Wipes the thread's default state when the thread ends (registered on the
+// thread's first null draw, so loading the library constructs nothing).
+struct Thread_State_Wipe {
+    Thread_State_Wipe() = default;
+    Thread_State_Wipe(const Thread_State_Wipe&) = delete;
+    Thread_State_Wipe& operator=(const Thread_State_Wipe&) = delete;
+    ~Thread_State_Wipe() {
+        sultra_wipe_object(thread_state.state);
+        thread_state.phase = THREAD_STATE_WIPED;
+    }
+};
+
+// Sets up a default state: each lane is a word of the process-wide state's
+// strengthened output XOR a word of the operating system's random source.
+// No timing, no sleep, except the process-wide state's own first draw.
+// Every setup advances the process-wide state under its lock, so no two
+// states start from the same words.
+void default_state_setup(Random_State* out) noexcept {
+    Random_State fresh{};
+    mix_os_entropy(&fresh);  // outside the lock; lanes stay 0 if the source fails
+    std::uint32_t words[8];
+    {
+        const std::lock_guard<std::mutex> lock(process_state_lock);
+        if (!process_state_handlers_registered) {
+            process_state_handlers_registered = true;
+            std::atexit(wipe_process_state);
+            pthread_atfork(fork_prepare, fork_parent, fork_child);
+        }
+        Random_Secure(&process_state, reinterpret_cast<std::uint8_t*>(words), sizeof words);
+    }
+    for (int i = 0; i < 8; ++i) fresh.lanes[i] = off_fixed_point(fresh.lanes[i] ^ words[i], RANDOM_MULTIPLIERS[i]);
+    fresh.seeded = 1;
+    *out = fresh;
+    sultra_wipe_object(fresh);
+    sultra_wipe(words, sizeof words);
+}
+
 }  // namespace
 
-Random_Draw::Random_Draw(Random_State* requested) noexcept
-    : state(requested != nullptr ? requested : &default_state),
-      lock(requested != nullptr ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(default_state_lock)) {}
+Random_Draw::Random_Draw(Random_State* requested) noexcept : state(requested) {
+    if (requested != nullptr) return;
+    Thread_State& t = thread_state;
+    if (t.phase == THREAD_STATE_ABSENT) {
+        static thread_local Thread_State_Wipe wipe_at_thread_exit;
+        default_state_setup(&t.state);
+        t.phase = THREAD_STATE_LIVE;
+    }
+    if (t.phase == THREAD_STATE_LIVE) {
+        state = &t.state;
+    } else {
+        default_state_setup(&one_draw);
+        state = &one_draw;
+    }
+}
+
+Random_Draw::~Random_Draw() {
+    if (state == &one_draw) sultra_wipe_object(one_draw);
+}
 
 void Random_step(Random_State* state) noexcept {
     for (int i = 0; i < 8; ++i) {

@@ -1,14 +1,18 @@
 // Eight-lane multiply-with-carry generator with timing-based seeding.
 //
-// A null Random_State selects the built-in default state. Every draw through
-// the default state holds one process-wide mutex (Random_Draw below), because
-// two threads that drew from it at once could receive the same bytes, and a
-// signature nonce drawn twice reveals the private key. States passed
-// explicitly take no lock: one thread at a time is the caller's duty.
+// A null Random_State selects the calling thread's default state. Each
+// thread has its own, set up on its first null draw from the operating
+// system's random source and from the strengthened output of one
+// process-wide state (Random_Draw below); only that process-wide state's
+// own first draw sleeps. No two threads ever draw from one state, so a
+// null draw takes no lock, and no two threads receive the same bytes (a
+// signature nonce drawn twice reveals the private key). A thread's state is
+// wiped when the thread ends; a forked child sets up its states afresh.
+// States passed explicitly take no lock: one thread at a time is the
+// caller's duty.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "sultra_types.h"
 
@@ -39,16 +43,20 @@ inline constexpr std::uint32_t RANDOM_MULTIPLIERS[8] = {0x4650, 0x78B7, 0x5A7B, 
 // that returns constant values cannot hang the first draw.
 inline constexpr std::uint32_t RANDOM_WAIT_CAP = 65536;
 
-// Resolves a Random_State pointer for one draw: a null pointer becomes the
-// built-in default state, held under the process-wide lock for the lifetime
-// of this object. An explicit state is used as given, without a lock.
+// Resolves a Random_State pointer for one draw, without a lock. An explicit
+// state is used as given. A null pointer becomes the calling thread's
+// default state, set up here on the thread's first null draw (which takes
+// the process-wide lock once). A thread whose state is already wiped because
+// the thread is ending (one of its later exit destructors draws) gets a
+// state for this one draw, set up the same way and wiped with this object.
 struct Random_Draw {
     explicit Random_Draw(Random_State* requested) noexcept;
+    ~Random_Draw();
     Random_Draw(const Random_Draw&) = delete;
     Random_Draw& operator=(const Random_Draw&) = delete;
 
     Random_State* state;
-    std::unique_lock<std::mutex> lock;
+    Random_State one_draw;  // used only by an ending thread, see above
 };
 
 // Seeds the state if it has not been seeded yet (the first-draw rule).

@@ -2,9 +2,11 @@
 # Builds and runs both benchmark harnesses and prints one table: the core
 # (Google Benchmark, with the C and C++ peers in the same binary) and the Java
 # harness through JNI (with BouncyCastle in the same JVM), medians and ratios
-# ours/peer from this one run. Optional argument: a filter, a regular
-# expression over the operation names (ecb_1MiB, cfb, sign_ ...) that selects
-# the rows of both harnesses. Not part of the tests.
+# ours/peer from this one run, and in both harnesses the thread rows
+# (threads_...: 1, 2, 4 and 8 threads, each row's ratio to one thread).
+# Optional argument: a filter, a regular expression over the operation names
+# (ecb_1MiB, cfb, sign_, threads_ ...) that selects the rows of both
+# harnesses. Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -33,6 +33,12 @@ JNI_TARGETS = {
 }
 FLOORS = ["jni_floor_64B", "jni_floor_8KiB", "jni_floor_1MiB"]
 
+# Thread rows of both harnesses (bench/threads_bench.cpp, ThreadRows.java):
+# threads_<operation>/<source>, 1 to 8 threads at once.
+THREAD_OPERATIONS = ["threads_ecb_64B", "threads_sign_example", "threads_random_64B"]
+THREAD_SOURCES = {"default": "default (handle 0)", "own": "own state per thread"}
+THREAD_COUNTS = [1, 2, 4, 8]
+
 
 def is_bytes_row(operation):
     return operation.endswith("MiB") or operation.endswith("KiB")
@@ -217,16 +223,84 @@ def jni_section(rows, order):
     return "\n".join(out)
 
 
+def split_threads(other):
+    """Moves the thread rows out of `other`: {(operation, source, threads): rate}."""
+    rows = {}
+    for name in list(other):
+        parts = name.split("/")
+        if parts[0] not in THREAD_OPERATIONS or len(parts) < 2:
+            continue
+        count = 1
+        for p in parts:
+            if p.startswith("threads:"):
+                count = int(p[len("threads:"):])
+        rows[(parts[0], parts[1], count)] = other.pop(name)
+    return rows
+
+
+def split_jni_threads(rows, order):
+    """Moves the JNI thread rows (threads_<op>/<source>/threads:T/calls:N, timed
+    in rounds of N calls) out of `rows`: {(operation, source, threads): calls/s}."""
+    out = {}
+    for key in list(rows):
+        parts = key[0].split("/")
+        if parts[0] not in THREAD_OPERATIONS or len(parts) < 2:
+            continue
+        rate = rows.pop(key)[0]
+        fields = dict(p.split(":", 1) for p in parts[2:] if ":" in p)
+        calls = int(fields.get("calls", "1"))
+        out[(parts[0], parts[1], int(fields.get("threads", "1")))] = rate * calls if rate is not None else None
+    order[:] = [op for op in order if op.split("/")[0] not in THREAD_OPERATIONS]
+    return out
+
+
+def threads_section(rows, title):
+    head = [title, "random state"]
+    for t in THREAD_COUNTS:
+        head.append("%d thread%s" % (t, "" if t == 1 else "s"))
+        if t > 1:
+            head.append("%d/1" % t)
+    table_rows = []
+    for op in THREAD_OPERATIONS:
+        for source, text in THREAD_SOURCES.items():
+            if not any(k[0] == op and k[1] == source for k in rows):
+                continue
+            one = rows.get((op, source, 1))
+            row = [op[len("threads_"):], text]
+            for t in THREAD_COUNTS:
+                rate = rows.get((op, source, t))
+                row.append(rate_text(rate, op, False))
+                if t > 1:
+                    row.append(ratio_text(rate, one))
+            table_rows.append(row)
+    measured = sorted({k[2] for k in rows})
+    out = [table(head, table_rows)]
+    missing = [t for t in THREAD_COUNTS if t not in measured]
+    if missing:
+        out.append("  not measured (more threads than cores): %s" % ", ".join(str(t) for t in missing))
+    return "\n".join(out)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: bench_table.py CORE_JSON JNI_TSV")
     core, other, labels = load_core(sys.argv[1])
+    threads = split_threads(other)
     rows, order = load_jni(sys.argv[2])
-    print("Medians, single thread; ratios are ours/peer (above 1: ours is faster).")
+    jni_threads = split_jni_threads(rows, order)
+    print("Medians, single thread except the thread rows; ratios are ours/peer (above 1: ours is faster).")
     print()
     print(core_section(core, other, labels))
+    if threads:
+        print()
+        print("Threads: each on contexts of its own, all threads' calls per second together; N/1 is the")
+        print("ratio to one thread.")
+        print(threads_section(threads, "operation (core, threads)"))
     print()
     print(jni_section(rows, order))
+    if jni_threads:
+        print()
+        print(threads_section(jni_threads, "operation (JNI, threads)"))
 
 
 if __name__ == "__main__":

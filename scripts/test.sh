@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the GoogleTest suites in a normal
-# build and in an AddressSanitizer + UndefinedBehaviorSanitizer build, the
-# JUnit suite in a real JVM with -Xcheck:jni, and every fuzz target for a
-# short time. Warnings are errors.
+# build, in an AddressSanitizer + UndefinedBehaviorSanitizer build and in a
+# ThreadSanitizer build, the JUnit suite in a real JVM with -Xcheck:jni, and
+# every fuzz target for a short time. Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -19,6 +19,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=O
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure
+
+# The same suites under ThreadSanitizer: the default random state drawn from
+# many threads, the concurrent first use of the default curve.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -DSULTRA_TSAN=ON \
+      -DSULTRA_JAVA=OFF -DSULTRA_BENCH=OFF
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure
 
 # Every fuzz target, in the default and the portable build, for a short
 # fixed time on its checked-in corpus; any finding fails the run.

@@ -7,6 +7,14 @@
 #include "random.h"
 #include "test_support.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define SULTRA_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SULTRA_UNDER_TSAN 1
+#endif
+#endif
+
 namespace {
 
 std::vector<std::uint8_t> draw(Random_State& s, int n) {
@@ -106,6 +114,9 @@ TEST(Random, LanesStayOffTheFixedPoints) {
 }
 
 TEST(Random, LargestArrayLength) {
+#if SULTRA_UNDER_TSAN
+    GTEST_SKIP() << "one thread; its 2^31 instrumented stores take minutes under ThreadSanitizer";
+#endif
     // 2^31 - 1 bytes, the longest Java array: the index must not overflow
     // in the last word, which writes 3 bytes and must stop at the end.
     constexpr std::int32_t n = INT32_MAX;

@@ -71,7 +71,7 @@ class RandomTest {
 
     @Test
     void defaultStateIsSafeUnderConcurrentDraws() throws InterruptedException {
-        // Draws through the default state are serialised inside the library:
+        // Each thread draws through a default state of its own:
         // no two threads may receive the same bytes.
         int threads = 4;
         int draws = 200;
