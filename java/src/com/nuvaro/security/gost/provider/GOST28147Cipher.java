@@ -90,20 +90,20 @@ public final class GOST28147Cipher extends CipherSpi {
             this.packed = packed;
         }
 
-        static Sbox of(GOST28147ParameterSpec spec, String defaultSet) throws InvalidAlgorithmParameterException {
-            if (spec == null) {
+        static Sbox of(GOST28147ParameterSpec setParams, String defaultSet) throws InvalidAlgorithmParameterException {
+            if (setParams == null) {
                 return new Sbox(SubstitutionSets.params(defaultSet), null, SubstitutionSets.name(defaultSet), null);
             }
-            byte[] table = spec.getPackedTable();
+            byte[] table = setParams.getPackedTable();
             if (table == null) {
-                String name = SubstitutionSets.name(spec.getSet());
+                String name = SubstitutionSets.name(setParams.getSet());
                 return new Sbox(SubstitutionSets.params(name), null, name, null);
             }
             NativeContext owned = SubstitutionSets.params(table);
             return new Sbox(owned.handle(), owned, null, table);
         }
 
-        GOST28147ParameterSpec spec(byte[] iv) {
+        GOST28147ParameterSpec parameters(byte[] iv) {
             return name != null ? new GOST28147ParameterSpec(name, iv) : new GOST28147ParameterSpec(packed, iv);
         }
 
@@ -202,7 +202,7 @@ public final class GOST28147Cipher extends CipherSpi {
     protected AlgorithmParameters engineGetParameters() {
         if (sbox == null) return null;
         if (mode == Mode.ECB && "Default".equals(sbox.name)) return null;
-        return GOST28147Parameters.of(sbox.spec(synchro));
+        return GOST28147Parameters.of(sbox.parameters(synchro));
     }
 
     // ---- Init -----------------------------------------------------------------
@@ -222,8 +222,8 @@ public final class GOST28147Cipher extends CipherSpi {
         if (params == null) {
             init(opmode, key, null, null, true);
         } else if (params instanceof GOST28147ParameterSpec) {
-            GOST28147ParameterSpec spec = (GOST28147ParameterSpec) params;
-            init(opmode, key, spec, spec.getIV(), true);
+            GOST28147ParameterSpec setParams = (GOST28147ParameterSpec) params;
+            init(opmode, key, setParams, setParams.getIV(), true);
         } else if (params instanceof IvParameterSpec) {
             init(opmode, key, null, ((IvParameterSpec) params).getIV(), true);
         } else {
@@ -239,11 +239,11 @@ public final class GOST28147Cipher extends CipherSpi {
             init(opmode, key, null, null, true);
             return;
         }
-        GOST28147ParameterSpec spec = GOST28147Parameters.specOf(params);
-        init(opmode, key, spec, spec.getIV(), true);
+        GOST28147ParameterSpec setParams = GOST28147Parameters.specOf(params);
+        init(opmode, key, setParams, setParams.getIV(), true);
     }
 
-    private void init(int opmode, Key key, GOST28147ParameterSpec spec, byte[] iv, boolean withParams)
+    private void init(int opmode, Key key, GOST28147ParameterSpec setParams, byte[] iv, boolean withParams)
             throws InvalidKeyException, InvalidAlgorithmParameterException {
         boolean enc;
         switch (opmode) {
@@ -270,7 +270,7 @@ public final class GOST28147Cipher extends CipherSpi {
         byte[] raw = rawKey(key);
         Sbox previous = sbox;
         try {
-            Sbox next = Sbox.of(spec, "Default");
+            Sbox next = Sbox.of(setParams, "Default");
             if (ctx == null || ctxMode != mode) {
                 if (ctx != null) ctx.close();
                 ctx = null;

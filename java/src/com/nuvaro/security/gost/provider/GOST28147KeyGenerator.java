@@ -18,7 +18,7 @@ import javax.crypto.SecretKey;
  * <p>A {@code SecureRandom} passed to {@code init} is not used: every key
  * comes from the library's generator, whatever the caller supplies, so a
  * weak or seeded-for-testing {@code SecureRandom} cannot make keys
- * predictable. The only key size is 256 bits; no parameter spec is taken.
+ * predictable. The only key size is 256 bits; no algorithm parameters are taken.
  * The keys are {@link javax.security.auth.Destroyable}: {@code destroy()} wipes their bytes.
  */
 public final class GOST28147KeyGenerator extends KeyGeneratorSpi {

@@ -15,7 +15,7 @@ import javax.crypto.spec.IvParameterSpec;
  * Mac GOST28147MAC: the 4-byte imitation insert, with substitution set E-A
  * unless a {@link GOST28147ParameterSpec} chooses another (an init without
  * one returns to E-A), and an optional 8-byte initial value given by an
- * {@link IvParameterSpec} or the spec's synchro.
+ * {@link IvParameterSpec} or the synchro of a GOST28147ParameterSpec.
  *
  * <p>The key lives only in the native context, as two shares. {@code doFinal}
  * and {@code reset} return to the state right after init, so the object
@@ -45,11 +45,11 @@ public final class GOST28147Mac extends MacSpi {
 
     @Override
     protected void engineInit(Key key, AlgorithmParameterSpec params) throws InvalidKeyException, InvalidAlgorithmParameterException {
-        GOST28147ParameterSpec spec = null;
+        GOST28147ParameterSpec setParams = null;
         byte[] iv = null;
         if (params instanceof GOST28147ParameterSpec) {
-            spec = (GOST28147ParameterSpec) params;
-            iv = spec.getIV();
+            setParams = (GOST28147ParameterSpec) params;
+            iv = setParams.getIV();
         } else if (params instanceof IvParameterSpec) {
             iv = ((IvParameterSpec) params).getIV();
         } else if (params != null) {
@@ -61,7 +61,7 @@ public final class GOST28147Mac extends MacSpi {
         byte[] raw = GOST28147Cipher.rawKey(key);
         GOST28147Cipher.Sbox previous = sbox;
         try {
-            GOST28147Cipher.Sbox next = GOST28147Cipher.Sbox.of(spec, "E-A");
+            GOST28147Cipher.Sbox next = GOST28147Cipher.Sbox.of(setParams, "E-A");
             if (ctx == null) {
                 ctx = new NativeContext(SultraC.sultra_GOST_28147_MAC(), SultraC::sultra_GOST_28147_mac_clear);
             } else {

@@ -15,7 +15,7 @@ import java.util.Objects;
  * the packed layout of {@code sultra_GOST_28147_params_init}: byte 4v + j
  * holds box 2j+1 at v in its high nibble and box 2j+2 at v in its low
  * nibble. Names, table and synchro lengths are checked when a service is
- * initialised with the spec, which then throws
+ * initialised with these parameters, which then throws
  * {@link java.security.InvalidAlgorithmParameterException}.
  *
  * <p>Arrays are copied in and out.
@@ -50,12 +50,12 @@ public final class GOST28147ParameterSpec implements AlgorithmParameterSpec {
         this.synchro = synchro == null ? null : synchro.clone();
     }
 
-    /** The set's name or identifier as given, or null when the spec holds an explicit table. */
+    /** The set's name or identifier as given, or null when an explicit table is held. */
     public String getSet() {
         return set;
     }
 
-    /** A copy of the explicit table, or null when the spec names a set. */
+    /** A copy of the explicit table, or null when a set is named. */
     public byte[] getPackedTable() {
         return packed == null ? null : packed.clone();
     }

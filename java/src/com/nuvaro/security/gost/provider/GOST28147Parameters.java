@@ -23,7 +23,7 @@ import javax.crypto.spec.IvParameterSpec;
  * 1.2.643.2.2.30.1); an encoding is read by the identifier it carries. An
  * {@link IvParameterSpec} alone means E-A, as in BouncyCastle. Parameters
  * without a synchro (a cipher in ECB with a set other than {@code Default})
- * or with an explicit table that is no named set give their specs but have
+ * or with an explicit table that is no named set give their parameters but have
  * no encoding.
  */
 public final class GOST28147Parameters extends AlgorithmParametersSpi {
@@ -36,8 +36,8 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
 
     public GOST28147Parameters() {}
 
-    /** Parameters of this provider holding a spec that a service has already checked. */
-    static AlgorithmParameters of(GOST28147ParameterSpec spec) {
+    /** Parameters of this provider holding substitution parameters that a service has already checked. */
+    static AlgorithmParameters of(GOST28147ParameterSpec setParams) {
         AlgorithmParameters params;
         Provider sultra = Security.getProvider("Sultra");
         try {
@@ -49,15 +49,15 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
             params = new AlgorithmParameters(new GOST28147Parameters(), sultra, "GOST28147") {};
         }
         try {
-            params.init(spec);
+            params.init(setParams);
         } catch (InvalidParameterSpecException e) {
-            throw new IllegalStateException("parameters refused a checked spec", e);
+            throw new IllegalStateException("parameters refused checked substitution parameters", e);
         }
         return params;
     }
 
     /**
-     * The spec held by parameters of any provider: ours directly, another's
+     * The substitution set and synchro held by parameters of any provider: ours directly, another's
      * (BouncyCastle's) through its encoding, else its IvParameterSpec with E-A.
      */
     static GOST28147ParameterSpec specOf(AlgorithmParameters params) throws InvalidAlgorithmParameterException {
@@ -67,7 +67,7 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
             try {
                 GOST28147Parameters decoded = new GOST28147Parameters();
                 decoded.engineInit(params.getEncoded());
-                return decoded.spec();
+                return decoded.parameters();
             } catch (IOException notEncoded) {
                 try {
                     return new GOST28147ParameterSpec(IV_ONLY_SET, params.getParameterSpec(IvParameterSpec.class).getIV());
@@ -84,8 +84,8 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
         if (paramSpec instanceof IvParameterSpec) {
             set(IV_ONLY_SET, null, ((IvParameterSpec) paramSpec).getIV());
         } else if (paramSpec instanceof GOST28147ParameterSpec) {
-            GOST28147ParameterSpec spec = (GOST28147ParameterSpec) paramSpec;
-            set(spec.getSet(), spec.getPackedTable(), spec.getIV());
+            GOST28147ParameterSpec setParams = (GOST28147ParameterSpec) paramSpec;
+            set(setParams.getSet(), setParams.getPackedTable(), setParams.getIV());
         } else {
             throw new InvalidParameterSpecException("GOST28147 parameters take an IvParameterSpec or a GOST28147ParameterSpec, not "
                     + (paramSpec == null ? "null" : paramSpec.getClass().getName()));
@@ -138,16 +138,16 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
         engineInit(params);
     }
 
-    GOST28147ParameterSpec spec() {
+    GOST28147ParameterSpec parameters() {
         return packed != null ? new GOST28147ParameterSpec(packed, synchro) : new GOST28147ParameterSpec(set, synchro);
     }
 
     @Override
     protected <T extends AlgorithmParameterSpec> T engineGetParameterSpec(Class<T> paramSpec) throws InvalidParameterSpecException {
         checkInitialised();
-        if (paramSpec == null) throw new InvalidParameterSpecException("spec class is null");
+        if (paramSpec == null) throw new InvalidParameterSpecException("parameter class is null");
         if (paramSpec.isAssignableFrom(GOST28147ParameterSpec.class)) {
-            return paramSpec.cast(spec());
+            return paramSpec.cast(parameters());
         }
         if (paramSpec.isAssignableFrom(IvParameterSpec.class)) {
             if (synchro == null) throw new InvalidParameterSpecException("these parameters hold no synchro");

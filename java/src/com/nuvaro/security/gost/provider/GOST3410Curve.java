@@ -35,7 +35,7 @@ final class GOST3410Curve {
 
     final String name;   // null for a custom curve
     final String oid;    // null for a custom curve
-    final ECParameterSpec spec;
+    final ECParameterSpec ecParams;
     final BigInteger p, q, a, b;
     private final byte[] qBytes;
     private final byte[][] numbers;   // p, q, a, b, x, y, each 32 bytes big-endian
@@ -51,24 +51,24 @@ final class GOST3410Curve {
         this.q = new BigInteger(q, 16);
         this.a = new BigInteger(a, 16);
         this.b = new BigInteger(b, 16);
-        this.spec = new GOST3410NamedCurveSpec(name, oid,
+        this.ecParams = new GOST3410NamedCurveSpec(name, oid,
                 new EllipticCurve(new ECFieldFp(this.p), this.a, this.b),
                 new ECPoint(new BigInteger(x, 16), new BigInteger(y, 16)), this.q);
-        this.numbers = numbers(spec);
+        this.numbers = numbers(ecParams);
         this.qBytes = numbers[1];
         this.builtIn = builtIn;
         this.owned = null;
     }
 
-    private GOST3410Curve(ECParameterSpec spec, NativeContext owned) {
+    private GOST3410Curve(ECParameterSpec curveParams, NativeContext owned) {
         this.name = null;
         this.oid = null;
-        this.spec = spec;
-        this.p = ((ECFieldFp) spec.getCurve().getField()).getP();
-        this.q = spec.getOrder();
-        this.a = spec.getCurve().getA();
-        this.b = spec.getCurve().getB();
-        this.numbers = numbers(spec);
+        this.ecParams = curveParams;
+        this.p = ((ECFieldFp) curveParams.getCurve().getField()).getP();
+        this.q = curveParams.getOrder();
+        this.a = curveParams.getCurve().getA();
+        this.b = curveParams.getCurve().getB();
+        this.numbers = numbers(curveParams);
         this.qBytes = numbers[1];
         this.builtIn = false;
         this.owned = owned;
@@ -140,24 +140,24 @@ final class GOST3410Curve {
      * not make (prime 256-bit field and order, coefficients reduced, the base
      * point on the curve).
      */
-    static GOST3410Curve of(ECParameterSpec spec) throws InvalidAlgorithmParameterException {
-        if (spec == null) throw new InvalidAlgorithmParameterException("curve parameters are null");
-        if (spec instanceof GOST3410NamedCurveSpec named) {
+    static GOST3410Curve of(ECParameterSpec curveParams) throws InvalidAlgorithmParameterException {
+        if (curveParams == null) throw new InvalidAlgorithmParameterException("curve parameters are null");
+        if (curveParams instanceof GOST3410NamedCurveSpec named) {
             GOST3410Curve c = named(named.getObjectIdentifier());
-            if (c != null && c.sameNumbers(spec)) return c;
+            if (c != null && c.sameNumbers(curveParams)) return c;
         }
         for (GOST3410Curve c : NAMED) {
-            if (c.sameNumbers(spec)) return c;
+            if (c.sameNumbers(curveParams)) return c;
         }
-        ECField field = spec.getCurve().getField();
+        ECField field = curveParams.getCurve().getField();
         if (!(field instanceof ECFieldFp fp)) {
             throw new InvalidAlgorithmParameterException("GOST R 34.10-2001 needs a prime field");
         }
         BigInteger p = fp.getP();
-        BigInteger q = spec.getOrder();
-        BigInteger a = spec.getCurve().getA();
-        BigInteger b = spec.getCurve().getB();
-        ECPoint g = spec.getGenerator();
+        BigInteger q = curveParams.getOrder();
+        BigInteger a = curveParams.getCurve().getA();
+        BigInteger b = curveParams.getCurve().getB();
+        ECPoint g = curveParams.getGenerator();
         if (p.bitLength() != 256 || q.bitLength() != 256) {
             throw new InvalidAlgorithmParameterException("GOST R 34.10-2001 needs a 256-bit field and order");
         }
@@ -170,7 +170,7 @@ final class GOST3410Curve {
         if (g == null || g == ECPoint.POINT_INFINITY || !onCurve(p, a, b, g.getAffineX(), g.getAffineY())) {
             throw new InvalidAlgorithmParameterException("the base point is not on the curve");
         }
-        byte[][] n = numbers(spec);
+        byte[][] n = numbers(curveParams);
         NativeContext ctx = new NativeContext(SultraC.sultra_GOST_R3410_Params(), SultraC::sultra_GOST_R3410_params_clear);
         int status;
         try {
@@ -183,7 +183,7 @@ final class GOST3410Curve {
             throw new InvalidAlgorithmParameterException("the natives refuse these curve parameters: status "
                     + status + " (" + NativeContext.statusName(status) + ")");
         }
-        return new GOST3410Curve(spec, ctx);
+        return new GOST3410Curve(curveParams, ctx);
     }
 
     /**
@@ -225,12 +225,12 @@ final class GOST3410Curve {
     boolean sameNumbers(ECParameterSpec other) {
         if (other == null || !(other.getCurve().getField() instanceof ECFieldFp fp)) return false;
         return fp.getP().equals(p) && other.getCurve().getA().equals(a) && other.getCurve().getB().equals(b)
-                && other.getOrder().equals(q) && other.getCofactor() == spec.getCofactor()
-                && other.getGenerator().equals(spec.getGenerator());
+                && other.getOrder().equals(q) && other.getCofactor() == ecParams.getCofactor()
+                && other.getGenerator().equals(ecParams.getGenerator());
     }
 
     boolean sameNumbers(GOST3410Curve other) {
-        return other == this || sameNumbers(other.spec);
+        return other == this || sameNumbers(other.ecParams);
     }
 
     int numbersHash() {
@@ -272,9 +272,9 @@ final class GOST3410Curve {
         return out;
     }
 
-    private static byte[][] numbers(ECParameterSpec spec) {
-        EllipticCurve c = spec.getCurve();
-        return new byte[][] {be32(((ECFieldFp) c.getField()).getP()), be32(spec.getOrder()), be32(c.getA()),
-                be32(c.getB()), be32(spec.getGenerator().getAffineX()), be32(spec.getGenerator().getAffineY())};
+    private static byte[][] numbers(ECParameterSpec curveParams) {
+        EllipticCurve c = curveParams.getCurve();
+        return new byte[][] {be32(((ECFieldFp) c.getField()).getP()), be32(curveParams.getOrder()), be32(c.getA()),
+                be32(c.getB()), be32(curveParams.getGenerator().getAffineX()), be32(curveParams.getGenerator().getAffineY())};
     }
 }

@@ -64,7 +64,7 @@ public final class GOST3410KeyFactory extends KeyFactorySpi {
 
     @Override
     protected <T extends KeySpec> T engineGetKeySpec(Key key, Class<T> keySpec) throws InvalidKeySpecException {
-        if (keySpec == null) throw new InvalidKeySpecException("key spec class is null");
+        if (keySpec == null) throw new InvalidKeySpecException("KeySpec class is null");
         Key ours;
         try {
             ours = engineTranslateKey(key);
@@ -88,14 +88,14 @@ public final class GOST3410KeyFactory extends KeyFactorySpi {
                 try {
                     return keySpec.cast(new PKCS8EncodedKeySpec(encoded));
                 } finally {
-                    Arrays.fill(encoded, (byte) 0);   // the spec holds its own copy
+                    Arrays.fill(encoded, (byte) 0);   // the PKCS8EncodedKeySpec holds its own copy
                 }
             }
             if (keySpec.isAssignableFrom(ECPrivateKeySpec.class)) {
                 return keySpec.cast(new ECPrivateKeySpec(priv.getS(), priv.getParams()));
             }
         }
-        throw new InvalidKeySpecException("unsupported key spec " + keySpec.getName() + " for a GOST R 34.10-2001 "
+        throw new InvalidKeySpecException("unsupported KeySpec " + keySpec.getName() + " for a GOST R 34.10-2001 "
                 + (ours instanceof PublicKey ? "public" : "private") + " key");
     }
 

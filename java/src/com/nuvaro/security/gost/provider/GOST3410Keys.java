@@ -237,9 +237,9 @@ final class GOST3410Keys {
         }
     }
 
-    static GOST3410Curve curveOf(ECParameterSpec spec) throws InvalidKeySpecException {
+    static GOST3410Curve curveOf(ECParameterSpec curveParams) throws InvalidKeySpecException {
         try {
-            return GOST3410Curve.of(spec);
+            return GOST3410Curve.of(curveParams);
         } catch (InvalidAlgorithmParameterException e) {
             throw new InvalidKeySpecException(e.getMessage(), e);
         }

@@ -157,7 +157,7 @@ final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
 
     @Override
     public ECParameterSpec getParams() {
-        return curve.spec;
+        return curve.ecParams;
     }
 
     @Override

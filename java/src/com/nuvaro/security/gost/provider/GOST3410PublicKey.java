@@ -55,7 +55,7 @@ final class GOST3410PublicKey implements ECPublicKey {
 
     @Override
     public ECParameterSpec getParams() {
-        return curve.spec;
+        return curve.ecParams;
     }
 
     @Override

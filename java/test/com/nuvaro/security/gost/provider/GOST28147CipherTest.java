@@ -47,9 +47,9 @@ class GOST28147CipherTest {
         return ecb(t) ? null : new IvParameterSpec(bytes(rng, 8));
     }
 
-    static Cipher ours(String t, int mode, SecretKeySpec key, java.security.spec.AlgorithmParameterSpec spec) throws Exception {
+    static Cipher ours(String t, int mode, SecretKeySpec key, java.security.spec.AlgorithmParameterSpec setParams) throws Exception {
         Cipher c = Cipher.getInstance(t, OURS);
-        c.init(mode, key, spec);
+        c.init(mode, key, setParams);
         return c;
     }
 
@@ -58,9 +58,9 @@ class GOST28147CipherTest {
                                : new org.bouncycastle.jcajce.spec.GOST28147ParameterSpec(set, synchro);
     }
 
-    static byte[] bc(String t, int mode, SecretKeySpec key, java.security.spec.AlgorithmParameterSpec spec, byte[] data) throws Exception {
+    static byte[] bc(String t, int mode, SecretKeySpec key, java.security.spec.AlgorithmParameterSpec setParams, byte[] data) throws Exception {
         Cipher c = Cipher.getInstance(t, BC);
-        c.init(mode, key, spec);
+        c.init(mode, key, setParams);
         return c.doFinal(data);
     }
 
@@ -83,7 +83,7 @@ class GOST28147CipherTest {
         }
     }
 
-    /** Each named set through our spec against BouncyCastle's spec of the same name, and explicit tables. */
+    /** Each named set through our GOST28147ParameterSpec against BouncyCastle's of the same name, and explicit tables. */
     @Test
     void everySubstitutionSetMatchesBouncyCastle() throws Exception {
         Random rng = new Random(SEED + 1);

@@ -17,9 +17,9 @@ import org.junit.jupiter.api.Test;
 
 class GOST28147MacTest {
 
-    static byte[] bc(SecretKeySpec key, AlgorithmParameterSpec spec, byte[] data) throws Exception {
+    static byte[] bc(SecretKeySpec key, AlgorithmParameterSpec setParams, byte[] data) throws Exception {
         Mac m = Mac.getInstance("GOST28147MAC", BC);
-        m.init(key, spec);
+        m.init(key, setParams);
         return m.doFinal(data);
     }
 
@@ -82,7 +82,7 @@ class GOST28147MacTest {
         assertArrayEquals(bc(key, null, data), alias.doFinal(data), "alias GOST28147");
     }
 
-    /** Every named set and an explicit table through our spec, against BouncyCastle's spec of the same name. */
+    /** Every named set and an explicit table through our GOST28147ParameterSpec, against BouncyCastle's of the same name. */
     @Test
     void everySubstitutionSet() throws Exception {
         Random rng = new Random(SEED + 21);

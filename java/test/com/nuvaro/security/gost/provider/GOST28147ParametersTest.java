@@ -65,9 +65,9 @@ class GOST28147ParametersTest {
             assertEquals(HEX.formatHex(theirs.getEncoded()), HEX.formatHex(ours.getEncoded()), set);
             AlgorithmParameters read = AlgorithmParameters.getInstance("GOST28147", OURS);
             read.init(theirs.getEncoded());
-            GOST28147ParameterSpec spec = read.getParameterSpec(GOST28147ParameterSpec.class);
-            assertEquals(set, spec.getSet());
-            assertArrayEquals(iv, spec.getIV());
+            GOST28147ParameterSpec setParams = read.getParameterSpec(GOST28147ParameterSpec.class);
+            assertEquals(set, setParams.getSet());
+            assertArrayEquals(iv, setParams.getIV());
             assertArrayEquals(iv, read.getParameterSpec(IvParameterSpec.class).getIV());
             AlgorithmParameters back = AlgorithmParameters.getInstance("GOST28147", BC);
             back.init(ours.getEncoded());
@@ -124,7 +124,7 @@ class GOST28147ParametersTest {
         assertThrows(InvalidParameterSpecException.class, () -> p.getParameterSpec(javax.crypto.spec.GCMParameterSpec.class));
     }
 
-    /** Specs the parameters hold without an encoding: no synchro, or an explicit table that is no named set. */
+    /** Parameters held without an encoding: no synchro, or an explicit table that is no named set. */
     @Test
     void specsWithoutAnEncoding() throws Exception {
         AlgorithmParameters p = AlgorithmParameters.getInstance("GOST28147", OURS);

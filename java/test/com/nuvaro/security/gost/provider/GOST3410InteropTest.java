@@ -134,7 +134,7 @@ class GOST3410InteropTest {
         for (int i = 0; i < 32; i++) digest[i] = e[31 - i];
 
         KeyFactory kf = KeyFactory.getInstance("ECGOST3410", SULTRA);
-        ECParameterSpec test = GOST3410Curve.TEST.spec;
+        ECParameterSpec test = GOST3410Curve.TEST.ecParams;
         PrivateKey priv = kf.generatePrivate(new ECPrivateKeySpec(new BigInteger(1, d), test));
         ECPublicKey pub = ((GOST3410PrivateKey) priv).publicKey();
         assertEquals(new BigInteger("7f2b49e270db6d90d8595bec458b50c58585ba1d4e9b788f6689dbd8e56fd80b", 16), pub.getW().getAffineX());
@@ -182,7 +182,7 @@ class GOST3410InteropTest {
                 "the encoding's identifier is kept");
         assertEquals(pub, ((GOST3410PrivateKey) priv).publicKey());
         assertSame(pub, kf.translateKey(pub));
-        // A spec with BouncyCastle's own ECParameterSpec subclass also works.
+        // Curve parameters as BouncyCastle's own ECParameterSpec subclass also works.
         PublicKey fromSpec = kf.generatePublic(new ECPublicKeySpec(((ECPublicKey) theirs.getPublic()).getW(),
                 ((ECPublicKey) theirs.getPublic()).getParams()));
         assertEquals(pub.getEncoded().length, fromSpec.getEncoded().length);
@@ -192,7 +192,7 @@ class GOST3410InteropTest {
 
     /** A curve that is no named set: 2G as base point of CryptoPro-A's curve. */
     static ECParameterSpec customCurve() {
-        ECParameterSpec a = GOST3410Curve.CRYPTOPRO_A.spec;
+        ECParameterSpec a = GOST3410Curve.CRYPTOPRO_A.ecParams;
         org.bouncycastle.math.ec.ECCurve.Fp curve = new org.bouncycastle.math.ec.ECCurve.Fp(
                 GOST3410Curve.CRYPTOPRO_A.p, a.getCurve().getA(), a.getCurve().getB(), a.getOrder(), BigInteger.ONE);
         org.bouncycastle.math.ec.ECPoint g2 = curve.createPoint(a.getGenerator().getAffineX(),

@@ -97,8 +97,8 @@ class GOST3410KeysTest {
                 KeyPair kp = pair(spelling);
                 assertEquals(c[1], curveOid(kp.getPublic()), spelling);
                 assertEquals(c[1], curveOid(kp.getPrivate()), spelling);
-                GOST3410NamedCurveSpec spec = (GOST3410NamedCurveSpec) ((ECPublicKey) kp.getPublic()).getParams();
-                assertEquals(c[0], spec.getName());
+                GOST3410NamedCurveSpec curveParams = (GOST3410NamedCurveSpec) ((ECPublicKey) kp.getPublic()).getParams();
+                assertEquals(c[0], curveParams.getName());
                 assertTrue(verify(kp.getPublic(), c[1].getBytes(), sign(kp.getPrivate(), c[1].getBytes())), spelling);
             }
         }
@@ -110,8 +110,8 @@ class GOST3410KeysTest {
         String[][] byNumbers = {{"GostR3410-2001-CryptoPro-XchA", "1.2.643.2.2.35.1"},
             {"GostR3410-2001-CryptoPro-XchB", "1.2.643.2.2.35.3"}, {"GostR3410-2001-TestParamSet", "1.2.643.2.2.35.0"}};
         for (String[] c : byNumbers) {
-            ECParameterSpec spec = ((ECPublicKey) pair(c[0]).getPublic()).getParams();
-            g.initialize(new ECParameterSpec(spec.getCurve(), spec.getGenerator(), spec.getOrder(), 1));
+            ECParameterSpec curveParams = ((ECPublicKey) pair(c[0]).getPublic()).getParams();
+            g.initialize(new ECParameterSpec(curveParams.getCurve(), curveParams.getGenerator(), curveParams.getOrder(), 1));
             assertEquals(c[1], curveOid(g.generateKeyPair().getPublic()), c[0]);
         }
 
@@ -132,10 +132,10 @@ class GOST3410KeysTest {
             new ECParameterSpec(a.getCurve(), new ECPoint(BigInteger.ONE, BigInteger.TEN), a.getOrder(), 1),  // G off the curve
             new ECParameterSpec(a.getCurve(), a.getGenerator(), a.getOrder().shiftRight(1), 1),             // 255-bit order
         };
-        for (ECParameterSpec spec : bad) {
-            assertThrows(InvalidAlgorithmParameterException.class, () -> g.initialize(spec));
+        for (ECParameterSpec curveParams : bad) {
+            assertThrows(InvalidAlgorithmParameterException.class, () -> g.initialize(curveParams));
             assertThrows(InvalidKeySpecException.class,
-                    () -> factory().generatePublic(new ECPublicKeySpec(a.getGenerator(), spec)));
+                    () -> factory().generatePublic(new ECPublicKeySpec(a.getGenerator(), curveParams)));
         }
     }
 
@@ -239,7 +239,7 @@ class GOST3410KeysTest {
         assertThrows(InvalidKeySpecException.class, () -> kf.generatePrivate(new PKCS8EncodedKeySpec(mutate(good, "020100", "020102"))));
         for (BigInteger s : new BigInteger[] {BigInteger.ZERO, q, BigInteger.ONE.negate(), q.shiftLeft(1)}) {
             assertThrows(InvalidKeySpecException.class,
-                    () -> kf.generatePrivate(new ECPrivateKeySpec(s, GOST3410Curve.CRYPTOPRO_A.spec)), s.toString(16));
+                    () -> kf.generatePrivate(new ECPrivateKeySpec(s, GOST3410Curve.CRYPTOPRO_A.ecParams)), s.toString(16));
         }
     }
 

@@ -55,10 +55,10 @@ class KeyAndRandomTest {
     @Test
     void generatedKeyEqualsTheSameBytesAsSpecAndWorksWithBouncyCastle() throws Exception {
         SecretKey key = KeyGenerator.getInstance("GOST28147", SULTRA).generateKey();
-        SecretKeySpec spec = new SecretKeySpec(key.getEncoded(), "GOST28147");
-        assertEquals(spec, key);
-        assertEquals(key, spec);
-        assertEquals(spec.hashCode(), key.hashCode());
+        SecretKeySpec sameKey = new SecretKeySpec(key.getEncoded(), "GOST28147");
+        assertEquals(sameKey, key);
+        assertEquals(key, sameKey);
+        assertEquals(sameKey.hashCode(), key.hashCode());
         assertNotEquals(key, new SecretKeySpec(new byte[32], "GOST28147"));
         assertNotEquals(key, new SecretKeySpec(key.getEncoded(), "AES"));
 
@@ -67,23 +67,23 @@ class KeyAndRandomTest {
         Cipher bc = Cipher.getInstance("GOST28147/ECB/NoPadding", new BouncyCastleProvider());
         bc.init(Cipher.ENCRYPT_MODE, key);
         byte[] a = bc.doFinal(block);
-        bc.init(Cipher.ENCRYPT_MODE, spec);
+        bc.init(Cipher.ENCRYPT_MODE, sameKey);
         assertArrayEquals(a, bc.doFinal(block));
     }
 
     @Test
     void destroyWipesTheKey() throws Exception {
         SecretKey key = KeyGenerator.getInstance("GOST28147", SULTRA).generateKey();
-        SecretKeySpec spec = new SecretKeySpec(key.getEncoded(), "GOST28147");
+        SecretKeySpec sameKey = new SecretKeySpec(key.getEncoded(), "GOST28147");
         byte[] copy = key.getEncoded();
         copy[0] ^= 1;  // the caller's copy is its own
-        assertEquals(spec, key);
+        assertEquals(sameKey, key);
         assertFalse(key.isDestroyed());
         key.destroy();
         assertTrue(key.isDestroyed());
         assertNull(key.getEncoded());
-        assertNotEquals(key, spec);
-        assertNotEquals(spec, key);
+        assertNotEquals(key, sameKey);
+        assertNotEquals(sameKey, key);
         key.destroy();  // again: nothing happens
     }
 
