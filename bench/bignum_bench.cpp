@@ -1,5 +1,6 @@
-// Montgomery multiplication and inversion modulo the example p, side by
-// side with libgcrypt's modular multiply and inverse.
+// Montgomery multiplication and squaring for each modulus shape, and
+// inversion modulo the example p, side by side with libgcrypt's modular
+// multiply and inverse.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,16 +24,29 @@ const std::uint8_t B_BYTES[32] = {0x08, 0xE2, 0xA8, 0xA0, 0xE6, 0x51, 0x47, 0xD4
                                   0x03, 0x0E, 0x16, 0xD1, 0x9C, 0x85, 0xC9, 0x7F, 0x0A, 0x9C, 0xA2,
                                   0x67, 0x12, 0x2B, 0x96, 0xAB, 0xBC, 0xEA, 0x7E, 0x8F, 0xC8};
 
-mont_modulus modulus_p() {
+mont_modulus modulus_from(const std::uint8_t* be) {
     mont_modulus m{};
-    int256_convert(&m.n, P_BYTES);
+    int256_convert(&m.n, be);
     m.n_prime = mont_n_prime(&m.n);
     mont_r2(&m.r2, &m.n);
     return m;
 }
 
-void BM_mont_mul(benchmark::State& state) {
-    const mont_modulus m = modulus_p();
+mont_modulus modulus_p() { return modulus_from(P_BYTES); }
+
+// One modulus of each shape the multiplication code tells apart: the example
+// p (2^255 + c), the example q (no short form) and CryptoPro-A's p (2^256 - c).
+const std::uint8_t Q_BYTES[32] = {0x80, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                  0,    0,    0,    0,    0x01, 0x50, 0xFE, 0x8A, 0x18, 0x92, 0x97,
+                                  0x61, 0x54, 0xC5, 0x9C, 0xFC, 0x19, 0x3A, 0xCC, 0xF5, 0xB3};
+const std::uint8_t PA_BYTES[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD, 0x97};
+
+// fast: the BMI2/ADX code where the processor has it; false: the portable one.
+void BM_mont_mul(benchmark::State& state, const std::uint8_t* n_bytes, bool fast) {
+    const bool before = mont_fast_path(fast);
+    const mont_modulus m = modulus_from(n_bytes);
     int256 a, b, out;
     int256_convert(&a, A_BYTES);
     int256_convert(&b, B_BYTES);
@@ -41,8 +55,29 @@ void BM_mont_mul(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
         a = out;  // a dependency chain, as in a formula
     }
+    mont_fast_path(before);
 }
-BENCHMARK(BM_mont_mul);
+BENCHMARK_CAPTURE(BM_mont_mul, example_p, P_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_mul, example_q, Q_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_mul, cryptopro_a_p, PA_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_mul, portable_example_p, P_BYTES, false);
+
+void BM_mont_sqr(benchmark::State& state, const std::uint8_t* n_bytes, bool fast) {
+    const bool before = mont_fast_path(fast);
+    const mont_modulus m = modulus_from(n_bytes);
+    int256 a, out;
+    int256_convert(&a, A_BYTES);
+    for (auto _ : state) {
+        mont_sqr(&a, &out, &m);
+        benchmark::DoNotOptimize(out);
+        a = out;
+    }
+    mont_fast_path(before);
+}
+BENCHMARK_CAPTURE(BM_mont_sqr, example_p, P_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_sqr, example_q, Q_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_sqr, cryptopro_a_p, PA_BYTES, true);
+BENCHMARK_CAPTURE(BM_mont_sqr, portable_example_p, P_BYTES, false);
 
 void BM_mont_exp_inverse_p(benchmark::State& state) {
     const mont_modulus m = modulus_p();
