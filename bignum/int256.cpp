@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sultra_ct.h"
+
 #if SULTRA_X86_ASM
 #include <x86intrin.h>
 #endif
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
+__extension__ typedef unsigned __int128 u128;
 
 void int256_convert(int256* out, const std::uint8_t* in) noexcept {
     for (int i = 0; i < 8; ++i) {
@@ -61,7 +64,9 @@ inline limbs load(const int256* x) noexcept {
 inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.v, sizeof l.v); }
 
 // out = a + b over four limbs; returns the carry out. adc/sbb chains on
-// x86-64 (baseline instructions), carries by comparison elsewhere.
+// x86-64 (baseline instructions); elsewhere the carries come out of 128-bit
+// sums, arithmetic that compilers do not turn into branches (carries found
+// by comparison can become one).
 [[maybe_unused]] inline u64 add4(limbs& out, const limbs& a, const limbs& b) noexcept {
 #if SULTRA_X86_ASM
     unsigned char c = 0;
@@ -74,10 +79,9 @@ inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.
 #else
     u64 carry = 0;
     for (int i = 0; i < 4; ++i) {
-        const u64 s = a.v[i] + carry;
-        const u64 c1 = s < carry ? 1u : 0u;
-        out.v[i] = s + b.v[i];
-        carry = c1 | (out.v[i] < s ? 1u : 0u);
+        const u128 t = static_cast<u128>(a.v[i]) + b.v[i] + carry;
+        out.v[i] = static_cast<u64>(t);
+        carry = static_cast<u64>(t >> 64);
     }
     return carry;
 #endif
@@ -96,16 +100,16 @@ inline u64 sub4(limbs& out, const limbs& a, const limbs& b) noexcept {
 #else
     u64 borrow = 0;
     for (int i = 0; i < 4; ++i) {
-        const u64 d = a.v[i] - borrow;
-        const u64 b1 = a.v[i] < borrow ? 1u : 0u;
-        out.v[i] = d - b.v[i];
-        borrow = b1 | (d < b.v[i] ? 1u : 0u);
+        const u128 t = static_cast<u128>(a.v[i]) - b.v[i] - borrow;
+        out.v[i] = static_cast<u64>(t);
+        borrow = static_cast<u64>(t >> 64) & 1;
     }
     return borrow;
 #endif
 }
 
-// mask ? x : y, limb by limb, without a branch on the data.
+// mask ? x : y, limb by limb, without a branch on the data: the mask comes
+// from sultra_ct_mask64, whose origin the compiler cannot see through.
 inline limbs select(u64 mask, const limbs& x, const limbs& y) noexcept {
     limbs out;
     for (int i = 0; i < 4; ++i) out.v[i] = (x.v[i] & mask) | (y.v[i] & ~mask);
@@ -126,8 +130,8 @@ void int256_add_mod_portable(const int256* a, const int256* b, int256* out, cons
     const u64 carry = add4(s, A, B);
     const u64 borrow1 = sub4(t, s, N);
     (void)sub4(u, t, N);
-    const limbs once_or_twice = select(0 - borrow1, t, u);
-    store(out, select(0 - carry, once_or_twice, s));
+    const limbs once_or_twice = select(sultra_ct_mask64(borrow1), t, u);
+    store(out, select(sultra_ct_mask64(carry), once_or_twice, s));
 }
 
 // Likewise: on a borrow add n until an addition carries; d + n when that
@@ -138,8 +142,8 @@ void int256_sub_mod_portable(const int256* a, const int256* b, int256* out, cons
     const u64 borrow = sub4(d, A, B);
     const u64 carry1 = add4(t, d, N);
     (void)add4(u, t, N);
-    const limbs once_or_twice = select(0 - carry1, t, u);
-    store(out, select(0 - borrow, once_or_twice, d));
+    const limbs once_or_twice = select(sultra_ct_mask64(carry1), t, u);
+    store(out, select(sultra_ct_mask64(borrow), once_or_twice, d));
 }
 #endif
 
@@ -148,5 +152,5 @@ void int256_reduce(int256* x, const int256* n) noexcept {
     const limbs X = load(x), N = load(n);
     limbs d;
     const u64 borrow = sub4(d, X, N);
-    store(x, select(0 - borrow, X, d));
+    store(x, select(sultra_ct_mask64(borrow), X, d));
 }
