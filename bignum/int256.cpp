@@ -149,6 +149,8 @@ void int256_sub_mod_portable(const int256* a, const int256* b, int256* out, cons
 
 void int256_reduce(int256* x, const int256* n) noexcept {
     // For n > 2^255 a value below 2^256 is below 2n: at most one pass.
+    // x - n is always formed and kept or dropped under a mask of the borrow,
+    // so the words of x steer no branch.
     const limbs X = load(x), N = load(n);
     limbs d;
     const u64 borrow = sub4(d, X, N);

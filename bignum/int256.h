@@ -6,6 +6,13 @@
 // but possibly n or larger. Only int256_reduce gives the least residue, and
 // only values that are compared, tested for zero or handed out are reduced.
 // Nothing here allocates, fails or returns a status.
+//
+// Constant time: int256_convert, int256_add_mod, int256_sub_mod and
+// int256_reduce take no branch and make no memory access whose address
+// depends on the values of their operands, which may be secret; the modulus
+// is public. int256_compare returns at the first word that differs: its
+// operands must be public. int256_is_zero takes no branch, but its result
+// is a bool that callers branch on.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +36,7 @@ inline constexpr int256 INT256_TWO = {{2, 0, 0, 0, 0, 0, 0, 0}};
 void int256_convert(int256* out, const std::uint8_t* in) noexcept;
 void int256_convert(std::uint8_t* out, const int256* in) noexcept;
 
-// -1, 0 or +1 as a < b, a = b, a > b.
+// -1, 0 or +1 as a < b, a = b, a > b. Variable time: public operands only.
 [[nodiscard]] std::int32_t int256_compare(const int256* a, const int256* b) noexcept;
 
 // Compares the stored words with zero: a value equal to n is not zero here.

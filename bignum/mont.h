@@ -2,6 +2,14 @@
 //
 // Contract: the modulus is odd and above 2^255. Results are lazy residues
 // (below 2^256, congruent, not compared with n). No allocation, no division.
+//
+// Constant time: mont_mul, mont_sqr, mont_from and mont_one take no branch
+// and make no memory access whose address depends on the values of their
+// int256 operands, which may be secret; the portable and the BMI2/ADX code
+// alike. The modulus record is public: its shape selects the code, and
+// mont_n_prime and mont_r2 branch on it. mont_exp and window_recode branch
+// on the exponent and index a table with its digits: the exponent must be
+// public (the library's are p - 2 and q - 2); mont_exp's base may be secret.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +38,13 @@ void mont_from(int256* out, const int256* a, const mont_modulus* m) noexcept;
 
 // Sliding-window digits of k for width w, 1 <= w <= 8 (the library uses 5
 // and 7): digits[t] is 0 or d in 1..2^(w-1), standing for the odd value
-// 2d - 1 at bit t.
+// 2d - 1 at bit t. Variable time in k: k must be public.
 void window_recode(const int256* k, std::uint8_t digits[256], int w) noexcept;
 
 // out = base^e * R^(1-e) mod n: for base = x*R it is the representative of
 // x^e. Width-5 sliding window. A zero exponent gives the representative of 1.
+// The time and the table entries read depend on e, which must be public; the
+// base only meets mont_mul and mont_sqr and may be secret.
 void mont_exp(const int256* base, const int256* e, int256* out, const mont_modulus* m) noexcept;
 
 // Selects the multiplication code: true (the default) uses the BMI2/ADX
