@@ -19,7 +19,11 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
 
-inline void load(u64 (&out)[4], const int256* x) noexcept { std::memcpy(out, x->w, sizeof out); }
+// Limb by limb: a 16-byte load of a value just written by 8-byte stores
+// (the previous product's) would stall store forwarding.
+inline void load(u64 (&out)[4], const int256* x) noexcept {
+    for (int i = 0; i < 4; ++i) out[i] = mont_load_limb(x, i);
+}
 inline void store(int256* out, const u64 (&x)[4]) noexcept { std::memcpy(out->w, x, sizeof x); }
 
 }  // namespace
