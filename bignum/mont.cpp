@@ -1,5 +1,6 @@
-// Montgomery arithmetic with R = 2^256: constants, multiplication,
-// sliding-window recoding and exponentiation.
+// Montgomery arithmetic with R = 2^256: constants, the portable product,
+// the choice between it and the BMI2/ADX code of mont_x86.cpp, sliding-window
+// recoding and exponentiation.
 #include "mont.h"
 
 #include <atomic>
