@@ -224,7 +224,9 @@ using u64 = std::uint64_t;
     MX_HIGH_BIT_ROUND("%[a]", x0, x1, x2, x3, x4, x0, MX_CARRY_TO_RDX(c))
 #define MX_NEAR_POWER_SQR_ROUND(c, x0, x1, x2, x3, x4) \
     MX_NEAR_POWER_ROUND(x0, x1, x2, x3, x4, x0, MX_CARRY_TO(c, x4, x0))
-// Round 0 of the short forms has no carry to take.
+// Round 0 has no carry to take: z (zero) stands for it in the generic form,
+// the short forms leave the piece out.
+#define MX_GENERIC_SQR_FIRST(x0, x1, x2, x3, x4) MX_GENERIC_SQR_ROUND(z, x0, x1, x2, x3, x4)
 #define MX_HIGH_BIT_SQR_FIRST(x0, x1, x2, x3, x4) MX_HIGH_BIT_ROUND("%[a]", x0, x1, x2, x3, x4, x0, "")
 #define MX_NEAR_POWER_SQR_FIRST(x0, x1, x2, x3, x4) MX_NEAR_POWER_ROUND(x0, x1, x2, x3, x4, x0, "")
 
@@ -237,7 +239,6 @@ using u64 = std::uint64_t;
     ROUND(t1, t2, t3, t4, t5, t6)                                 \
     ROUND(t2, t3, t4, t5, t6, t7)                                 \
     MX_SUBTRACT_STORE("%[a]", t4, t5, t6, t7, t3, t0)
-#define MX_GENERIC_SQR_FIRST(x0, x1, x2, x3, x4) MX_GENERIC_SQR_ROUND(z, x0, x1, x2, x3, x4)
 
 // Operands: the limbs and scratch registers as outputs (never read after),
 // a's address in a register that the code reuses, the rest in registers or
