@@ -15,7 +15,6 @@
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
-__extension__ typedef unsigned __int128 u128;
 
 void int256_convert(int256* out, const std::uint8_t* in) noexcept {
     for (int i = 0; i < 8; ++i) {
@@ -55,18 +54,20 @@ struct limbs {
     u64 v[4];
 };
 
+// Limb by limb: a 16-byte load of a value just written by 8-byte stores
+// would stall store forwarding.
 inline limbs load(const int256* x) noexcept {
     limbs l;
-    std::memcpy(l.v, x->w, sizeof l.v);
+    for (int i = 0; i < 4; ++i) std::memcpy(&l.v[i], x->w + 2 * i, sizeof l.v[i]);
     return l;
 }
 
 inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.v, sizeof l.v); }
 
 // out = a + b over four limbs; returns the carry out. adc/sbb chains on
-// x86-64 (baseline instructions); elsewhere the carries come out of 128-bit
-// sums, arithmetic that compilers do not turn into branches (carries found
-// by comparison can become one).
+// x86-64 (baseline instructions); elsewhere the carry out of the top bit is
+// found with logic on the operands and the sum, which compilers do not turn
+// into branches (a carry found by comparison can become one).
 [[maybe_unused]] inline u64 add4(limbs& out, const limbs& a, const limbs& b) noexcept {
 #if SULTRA_X86_ASM
     unsigned char c = 0;
@@ -79,9 +80,9 @@ inline void store(int256* out, const limbs& l) noexcept { std::memcpy(out->w, l.
 #else
     u64 carry = 0;
     for (int i = 0; i < 4; ++i) {
-        const u128 t = static_cast<u128>(a.v[i]) + b.v[i] + carry;
-        out.v[i] = static_cast<u64>(t);
-        carry = static_cast<u64>(t >> 64);
+        const u64 x = a.v[i], y = b.v[i], t = x + y + carry;
+        carry = ((x & y) | ((x | y) & ~t)) >> 63;
+        out.v[i] = t;
     }
     return carry;
 #endif
@@ -100,9 +101,9 @@ inline u64 sub4(limbs& out, const limbs& a, const limbs& b) noexcept {
 #else
     u64 borrow = 0;
     for (int i = 0; i < 4; ++i) {
-        const u128 t = static_cast<u128>(a.v[i]) - b.v[i] - borrow;
-        out.v[i] = static_cast<u64>(t);
-        borrow = static_cast<u64>(t >> 64) & 1;
+        const u64 x = a.v[i], y = b.v[i], t = x - y - borrow;
+        borrow = ((~x & y) | (~(x ^ y) & t)) >> 63;
+        out.v[i] = t;
     }
     return borrow;
 #endif
