@@ -21,7 +21,10 @@ mkdir -p "$logs"
 configure() {  # build dir, extra C++ flags
     cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -DSULTRA_CTIME=ON \
           -DSULTRA_JAVA=OFF -DSULTRA_BENCH=OFF -DCMAKE_CXX_FLAGS="$2" >/dev/null
-    cmake --build "$1" -j"$jobs" --target ctime_test
+    if ! cmake --build "$1" -j"$jobs" --target ctime_test >"$logs/build-$(basename "$1").txt" 2>&1; then
+        cat "$logs/build-$(basename "$1").txt"
+        exit 1
+    fi
 }
 
 # Lists the memcheck reports of a log: for each innermost frame (function,
@@ -90,7 +93,7 @@ run() {  # label, build dir, test arguments
     if [ $rc -eq 0 ]; then
         echo "---- $1: clean ----"
     else
-        echo "---- $1: FAILED (exit $rc: 42 memcheck reports, 2 a wrong result or no AVX2) ----"
+        echo "---- $1: FAILED (exit $rc; 42: memcheck reported, 2: a wrong result or no AVX2 path) ----"
         status=1
     fi
 }

@@ -2,7 +2,8 @@
 # Builds the library and runs every test: the GoogleTest suites in a normal
 # build, in an AddressSanitizer + UndefinedBehaviorSanitizer build and in a
 # ThreadSanitizer build, the JUnit suite in a real JVM with -Xcheck:jni, the
-# constant-time test under Valgrind, and every fuzz target for a short time. Warnings are errors.
+# constant-time test under Valgrind, and every fuzz target for a short time.
+# Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
