@@ -38,6 +38,8 @@
 #include "sultra_ct.h"
 #include "vector_switch.h"
 
+#include <valgrind/memcheck.h>
+
 namespace {
 
 int failures = 0;
@@ -386,6 +388,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: ctime_test [--portable-mont]\n");
             return 2;
         }
+    }
+    // Under Valgrind, a marked byte must read back as undefined: otherwise
+    // the build lacks SULTRA_CTIME and a clean run would mean nothing.
+    if (RUNNING_ON_VALGRIND) {
+        std::uint8_t probe = 0, vbits = 0;
+        sultra_classify(&probe, 1);
+        if (VALGRIND_GET_VBITS(&probe, &vbits, 1) != 1 || vbits != 0xFF) {
+            std::fprintf(stderr, "ctime_test: marking a secret has no effect (built without SULTRA_CTIME?)\n");
+            return 2;
+        }
+    } else {
+        std::fprintf(stderr, "ctime_test: not under Valgrind: only the results are checked\n");
     }
     // Valgrind cannot run AVX-512 code; the AVX2 path is the one checked.
     if (!GOST_28147_vector_force(GOST_28147_Vector_Path::avx2)) {
