@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the GoogleTest suites in a normal
 # build, in an AddressSanitizer + UndefinedBehaviorSanitizer build and in a
-# ThreadSanitizer build, the JUnit suite in a real JVM with -Xcheck:jni, and
-# every fuzz target for a short time. Warnings are errors.
+# ThreadSanitizer build, the JUnit suite in a real JVM with -Xcheck:jni, the
+# constant-time test under Valgrind, and every fuzz target for a short time.
+# Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -26,6 +27,10 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -D
       -DSULTRA_JAVA=OFF -DSULTRA_BENCH=OFF
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure
+
+# The constant-time test: the secrets marked undefined, the default and the
+# portable build under Valgrind's memcheck; any report fails.
+bash scripts/ctime.sh
 
 # Every fuzz target, in the default and the portable build, for a short
 # fixed time on its checked-in corpus; any finding fails the run.
