@@ -167,6 +167,17 @@ bool mont_fast_path(bool enable) noexcept {
     return before;
 }
 
+#if defined(SULTRA_CTIME)
+bool mont_force_adx() noexcept {
+#if SULTRA_X86_ASM
+    product_code.store(2, std::memory_order_relaxed);
+    return true;
+#else
+    return false;
+#endif
+}
+#endif
+
 void mont_mul(int256* out, const int256* a, const int256* b, const mont_modulus* m) noexcept {
 #if SULTRA_X86_ASM
     if (use_adx()) {

@@ -52,3 +52,11 @@ void mont_exp(const int256* base, const int256* e, int256* out, const mont_modul
 // same words; the switch exists so that tests run each. Returns whether the
 // fast form was in use before. Not thread-safe: tests only.
 bool mont_fast_path(bool enable) noexcept;
+
+#if defined(SULTRA_CTIME)
+// The constant-time test's build only: selects the BMI2/ADX form without
+// asking the processor. Valgrind runs mulx, adcx and adox but hides ADX from
+// CPUID, so under it mont_fast_path would never choose that form. False,
+// and nothing changed, in a build without the x86-64 code.
+bool mont_force_adx() noexcept;
+#endif

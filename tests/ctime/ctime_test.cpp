@@ -377,6 +377,22 @@ void random_secure() {
     for (const std::int32_t n : {1, 8, 33, 640}) Random_Secure(&random, out, n);
 }
 
+// Whether the processor (not Valgrind's view of it) has BMI2 and ADX.
+bool cpu_has_bmi2_adx() {
+    std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+    if (f == nullptr) return false;
+    char line[4096];
+    bool bmi2 = false, adx = false;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "flags", 5) != 0) continue;
+        bmi2 = std::strstr(line, " bmi2") != nullptr;
+        adx = std::strstr(line, " adx") != nullptr;
+        break;
+    }
+    std::fclose(f);
+    return bmi2 && adx;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,11 +422,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ctime_test: cannot force the AVX2 path (no AVX2 here, or Valgrind hides it)\n");
         return 2;
     }
-    // mont_fast_path returns the form in use before the call; under Valgrind
-    // the BMI2/ADX form is in use only where Valgrind reports both.
-    const bool fast = mont_fast_path(!portable_mont) && !portable_mont;
+    // Valgrind hides ADX from CPUID though it runs the instructions, so the
+    // BMI2/ADX form is forced where the processor has it (the kernel's flags
+    // in /proc/cpuinfo are the real ones); mont_force_adx is false in the
+    // portable build.
+    bool fast = false;
+    if (portable_mont) {
+        (void)mont_fast_path(false);
+    } else if (cpu_has_bmi2_adx()) {
+        fast = mont_force_adx();
+    } else {
+        (void)mont_fast_path(true);
+        fast = mont_fast_path(true);
+    }
     std::fprintf(stderr, "== ctime: AVX2 path forced; Montgomery multiplication: %s\n",
-                 fast ? "BMI2/ADX form" : portable_mont ? "portable form (forced)" : "portable form (no BMI2/ADX seen)");
+                 fast ? "BMI2/ADX form" : portable_mont ? "portable form (forced)" : "portable form");
 
     signing(EXAMPLE, EXAMPLE_D);
     signing(CRYPTOPRO_A, nullptr);
