@@ -8,7 +8,7 @@
 
 namespace {
 
-using u64x2 = std::uint64_t __attribute__((vector_size(16)));
+using u32x4 = std::uint32_t __attribute__((vector_size(16)));
 
 // 0 not chosen yet, 1 baseline, 2 AVX2; chosen on first use, not at load.
 std::atomic<int> lookup_code{0};
@@ -32,7 +32,7 @@ void ec_table_lookup(const void* table, std::size_t stride, int count, std::uint
         return;
     }
 #endif
-    ec_lookup::scan<u64x2>(static_cast<const unsigned char*>(table), stride, count, index, out);
+    ec_lookup::scan<u32x4>(static_cast<const unsigned char*>(table), stride, count, index, out);
 }
 
 bool ec_table_lookup_fast_path(bool enable) noexcept {

@@ -20,12 +20,12 @@
 #include "lookup_scan.h"
 
 namespace {
-using u64x4 = std::uint64_t __attribute__((vector_size(32)));
+using u32x8 = std::uint32_t __attribute__((vector_size(32)));
 }  // namespace
 
 void ec_table_lookup_avx2(const void* table, std::size_t stride, int count, std::uint32_t index,
                           EC_Affine* out) noexcept {
-    ec_lookup::scan<u64x4>(static_cast<const unsigned char*>(table), stride, count, index, out);
+    ec_lookup::scan<u32x8>(static_cast<const unsigned char*>(table), stride, count, index, out);
 }
 
 #if defined(__clang__)

@@ -16,11 +16,13 @@ namespace {
 // spaced `stride` bytes apart; an index of no entry gives zeros. Every
 // entry is read whole, and the wanted one is kept by a mask from a vector
 // comparison, so neither a branch nor an address depends on the index.
+// V has 32-bit lanes: the baseline instruction set compares those in one
+// instruction (pcmpeqd), 64-bit lanes only from SSE4.1 on.
 template <class V>
 [[gnu::always_inline]] inline void scan(const unsigned char* table, std::size_t stride, int count,
-                                        std::uint64_t index, EC_Affine* out) noexcept {
+                                        std::uint32_t index, EC_Affine* out) noexcept {
     constexpr int PARTS = static_cast<int>(sizeof(EC_Affine) / sizeof(V));
-    constexpr int LANES = static_cast<int>(sizeof(V) / sizeof(std::uint64_t));
+    constexpr int LANES = static_cast<int>(sizeof(V) / sizeof(std::uint32_t));
     // Hidden from the optimiser, so that it cannot turn the scan back
     // into a load at the index.
     asm("" : "+r"(index));
