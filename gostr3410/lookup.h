@@ -9,16 +9,24 @@
 
 // out = x and y (the first 64 bytes) of entry `index` of `count` entries
 // spaced `stride` bytes apart, zeros when index >= count. Reads every entry
-// whole whatever the index; AVX2 where the processor has it, the same
-// words either way.
+// whole whatever the index; AVX-512 or AVX2 where the processor has it,
+// the same words either way.
 void ec_table_lookup(const void* table, std::size_t stride, int count, std::uint32_t index,
                      EC_Affine* out) noexcept;
 
-// The AVX2 form (lookup_avx2.cpp); only after the run-time check.
+// The AVX2 and AVX-512 forms (lookup_avx2.cpp, lookup_avx512.cpp); only
+// after the run-time check.
 void ec_table_lookup_avx2(const void* table, std::size_t stride, int count, std::uint32_t index,
                           EC_Affine* out) noexcept;
+void ec_table_lookup_avx512(const void* table, std::size_t stride, int count, std::uint32_t index,
+                            EC_Affine* out) noexcept;
 
-// Selects the form for tests: false forces the baseline scan, true (the
-// default) uses AVX2 where present. Returns the setting before. Not
-// thread-safe: tests only.
-bool ec_table_lookup_fast_path(bool enable) noexcept;
+// The forms, for tests: 0 the baseline scan, 1 AVX2, 2 AVX-512.
+enum class ec_lookup_form { baseline, avx2, avx512 };
+
+// Whether the processor runs the form (the baseline always).
+[[nodiscard]] bool ec_table_lookup_available(ec_lookup_form form) noexcept;
+
+// Forces a form the processor runs, for tests; returns the one in use
+// before. The library itself never calls it. Not thread-safe: tests only.
+ec_lookup_form ec_table_lookup_force(ec_lookup_form form) noexcept;

@@ -239,16 +239,19 @@ TEST(SecretScalars, FixedWindowProductIsTheSlidingWindowPoint) {
     }
 }
 
-// Every index of both tables, in both forms, and indices of no entry.
-TEST(SecretScalars, TableReadGivesTheEntryInBothForms) {
+// Every index of both tables, in every form the processor runs, and
+// indices of no entry.
+TEST(SecretScalars, TableReadGivesTheEntryInEveryForm) {
     const auto params = make_cryptopro_a();
     const GOST_R3410_Params* ctx = params.get();
     struct Restore {
-        bool before = ec_table_lookup_fast_path(true);
-        ~Restore() { ec_table_lookup_fast_path(before); }
+        ec_lookup_form before = ec_table_lookup_force(ec_lookup_form::baseline);
+        ~Restore() { ec_table_lookup_force(before); }
     } restore;
-    for (const bool fast : {true, false}) {
-        ec_table_lookup_fast_path(fast);
+    for (const ec_lookup_form form : {ec_lookup_form::baseline, ec_lookup_form::avx2, ec_lookup_form::avx512}) {
+        if (!ec_table_lookup_available(form)) continue;
+        ec_table_lookup_force(form);
+        const int f = static_cast<int>(form);
         for (std::uint32_t index : {0u, 1u, 31u, 62u, 63u, 64u, 65u, 1000u, 0xFFFFFFFFu}) {
             EC_Affine want_comb{}, want_base{}, got;
             if (index < 64) {
@@ -257,11 +260,20 @@ TEST(SecretScalars, TableReadGivesTheEntryInBothForms) {
             }
             std::memset(&got, 0xA5, sizeof got);
             ec_table_lookup(ctx->comb_table[5], sizeof(EC_Affine), 64, index, &got);
-            EXPECT_EQ(std::memcmp(&got, &want_comb, sizeof got), 0) << "comb " << index << " fast " << fast;
+            EXPECT_EQ(std::memcmp(&got, &want_comb, sizeof got), 0) << "comb " << index << " form " << f;
             std::memset(&got, 0xA5, sizeof got);
             ec_table_lookup(ctx->base_table, sizeof(EC_Point), 64, index, &got);
-            EXPECT_EQ(std::memcmp(&got, &want_base, sizeof got), 0) << "base " << index << " fast " << fast;
+            EXPECT_EQ(std::memcmp(&got, &want_base, sizeof got), 0) << "base " << index << " form " << f;
         }
+        // Signatures do not depend on the form.
+        KeyPair kp(ctx);
+        kp.load_example();
+        const Bytes32 e = num(EXAMPLE_E), k = num(EXAMPLE_K);
+        Bytes64 sig{};
+        ASSERT_EQ(GOST_R3410_sign_with_nonces(kp.get(), e.data(), sig.data(), k.data(), 1), STATUS_OK);
+        int256 d = ref::from_hex(EXAMPLE_D), nonce = ref::from_hex(EXAMPLE_K);
+        d = ref::mod(d, ctx->q.n);
+        EXPECT_EQ(sig, defined_signature(ctx, d, e, nonce)) << "form " << f;
     }
 }
 
