@@ -220,10 +220,72 @@ void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Po
     sultra_wipe_object(zi2);
 }
 
+namespace {
+
+// out = z^(p - 2), 1/z in Montgomery form (0 for z = 0), the value of
+// mont_exp with that exponent by fewer products where p - 2 begins with a
+// long run of ones and has few ones below it (CryptoPro-A: 2^256 - 619,
+// 20 products instead of 66; the example curve: 8 instead of 19). The run
+// of length L is z^(2^L - 1), built by doubling its length (t_(2l) =
+// t_l^(2^l) t_l, and t_(l+1) = t_l^2 z); the rest goes bit by bit. Other
+// moduli take mont_exp. Every step follows the public exponent alone.
+void invert(const GOST_R3410_Params* ctx, const int256* z, int256* out) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* e = &ctx->p_minus_2;
+    auto bit = [e](int i) { return (e->w[i >> 5] >> (i & 31)) & 1u; };
+    int top = 255;
+    while (top > 0 && bit(top) == 0) --top;
+    int run = 0;
+    while (run <= top && bit(top - run) != 0) ++run;
+    int rest = 0;
+    for (int i = top - run; i >= 0; --i) rest += static_cast<int>(bit(i));
+    if (run == 0 || rest > 32) {
+        mont_exp(z, e, out, m);
+        return;
+    }
+    int256 work[2];
+    int cur = 0;
+    auto square = [&] {
+        mont_sqr(&work[cur], &work[cur ^ 1], m);
+        cur ^= 1;
+    };
+    auto times = [&](const int256* f) {
+        mont_mul(&work[cur ^ 1], &work[cur], f, m);
+        cur ^= 1;
+    };
+    int256 t;  // z^(2^len - 1)
+    t = *z;
+    int len = 1;
+    int high = 31;
+    while (((static_cast<unsigned>(run) >> high) & 1u) == 0) --high;
+    for (int b = high - 1; b >= 0; --b) {
+        work[cur] = t;
+        for (int i = 0; i < len; ++i) square();
+        times(&t);  // z^(2^(2 len) - 1)
+        len *= 2;
+        if (((static_cast<unsigned>(run) >> b) & 1u) != 0) {
+            square();
+            times(z);  // z^(2^(len + 1) - 1)
+            ++len;
+        }
+        t = work[cur];
+    }
+    work[cur] = t;
+    for (int i = top - run; i >= 0; --i) {
+        square();
+        if (bit(i) != 0) times(z);
+    }
+    *out = work[cur];
+    sultra_wipe_object(work);
+    sultra_wipe_object(t);
+}
+
+}  // namespace
+
 void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept {
     const mont_modulus* m = &ctx->p;
     int256 zi, zi2, t;
-    mont_exp(&point->z, &ctx->p_minus_2, &zi, m);
+    invert(ctx, &point->z, &zi);
     mont_sqr(&zi, &zi2, m);
     mont_mul(&t, &zi2, &point->x, m);
     mont_from(out, &t, m);

@@ -239,6 +239,39 @@ TEST(SecretScalars, FixedWindowProductIsTheSlidingWindowPoint) {
     }
 }
 
+// ec_point_x's inversion by the run of ones against mont_exp with p - 2,
+// on moduli with a long leading run (CryptoPro-A), a short one and few ones
+// after it (the example curve, CryptoPro-B), and many (CryptoPro-C's p,
+// which takes mont_exp itself); Z = 0 gives x = 0.
+TEST(SecretScalars, AffineXIsTheInversionsX) {
+    std::mt19937_64 rng(83);
+    auto make_c = [] {
+        return make_params("9B9F605F5A858107AB1EC85E6B41C8AACF846E86789051D37998F7B9022D759B",
+                           "9B9F605F5A858107AB1EC85E6B41C8AA582CA3511EDDFB74F02F3A6598980BB9",
+                           "9B9F605F5A858107AB1EC85E6B41C8AACF846E86789051D37998F7B9022D7598", "805A", "00",
+                           "41ECE55743711A8C3CBF3783CD08C0EE4D4DC440D4641A8F366E550DFDB3BB67");
+    };
+    for (auto make : {+make_example, +make_cryptopro_a, +make_cryptopro_b, +make_c}) {
+        const auto params = make();
+        const GOST_R3410_Params* ctx = params.get();
+        const mont_modulus* m = &ctx->p;
+        for (int i = 0; i < 24; ++i) {
+            EC_Point v;
+            v.x = ref::random_int256(rng);
+            v.y = ref::random_int256(rng);
+            v.z = i == 0 ? INT256_ZERO : ref::random_int256(rng);
+            int256 zi, zi2, t, want, got;
+            mont_exp(&v.z, &ctx->p_minus_2, &zi, m);
+            mont_sqr(&zi, &zi2, m);
+            mont_mul(&t, &zi2, &v.x, m);
+            mont_from(&want, &t, m);
+            want = ref::mod(want, m->n);
+            ec_point_x(ctx, &got, &v);
+            ASSERT_EQ(ref::to_hex(got), ref::to_hex(want)) << ref::to_hex(m->n) << " z " << ref::to_hex(v.z);
+        }
+    }
+}
+
 // Every index of both tables, in every form the processor runs, and
 // indices of no entry.
 TEST(SecretScalars, TableReadGivesTheEntryInEveryForm) {
