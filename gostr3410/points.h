@@ -33,7 +33,8 @@ void ec_point_add_affine(const GOST_R3410_Params* ctx, const EC_Point* p0, const
 // (0, 0) with Z = 1.
 void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Point* point) noexcept;
 
-// out = plain affine x-coordinate, fully reduced modulo p.
+// out = plain affine x-coordinate, fully reduced modulo p. The inverse of
+// Z is a chain of products fixed by p alone: no branch on the point.
 void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept;
 
 // out = k1 * B1 + k2 * B2, Bi the base of table i (entry j = (2j + 1) * Bi,
