@@ -225,7 +225,7 @@ namespace {
 // out = z^(p - 2), 1/z in Montgomery form (0 for z = 0), the value of
 // mont_exp with that exponent by fewer products where p - 2 begins with a
 // long run of ones and has few ones below it (CryptoPro-A: 2^256 - 619,
-// 20 products instead of 66; the example curve: 8 instead of 19). The run
+// 17 products instead of 65; the example curve: 6 instead of 18). The run
 // of length L is z^(2^L - 1), built by doubling its length (t_(2l) =
 // t_l^(2^l) t_l, and t_(l+1) = t_l^2 z); the rest goes bit by bit. Other
 // moduli take mont_exp. Every step follows the public exponent alone.
@@ -506,14 +506,13 @@ void ec_base_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]
 // a scan of the whole table for (2j + 1) P = |d| P, a negation kept or not
 // and one generic mixed addition, whatever the digits.
 //
-// Which exceptional cases occur, for P of prime order q: with k_i as in
-// ec_base_recode (odd, 1 <= k_i < q, k_i below 2^249 for i >= 1), the
-// accumulator before the addition of d_i is (k_i - d_i) P. It is -d_i P
-// only for k_i = 0 mod q, never (k_i odd, below q); it is d_i P only for
-// k_i = 2 d_i mod q: never for i >= 1 (k_i is odd and both are far below
-// q), but for i = 0 when k' = q + 2 d_0 (d_0 < 0; k' = q - 102 on the
-// example curve), so the last window computes the doubling too and selects
-// it. The doublings start from 2^t k_(i+1) P with 1 <= 2^t k_(i+1) < q + 2^7,
+// Which exceptional cases occur, for P of prime order q and 0 < k < q:
+// with k_i as in ec_base_recode (odd, 1 <= k_i < q, k_i below 2^249 for
+// i >= 1), the accumulator before the addition of d_i is (k_i - d_i) P. It
+// is -d_i P only for k_i = 0 mod q, never; it is d_i P only for
+// k_i = 2 d_i mod q: never for i >= 1 (k_i - 2 d_i is odd and far below q),
+// but for i = 0 when k' = q + 2 d_0 (d_0 < 0; k' = q - 102 on the example
+// curve), so the last window computes the doubling too and selects it. The doublings start from 2^t k_(i+1) P with 1 <= 2^t k_(i+1) < q + 2^7,
 // a multiple of q only if equal to q, which is odd: never at infinity, and
 // a group of odd order has no point of order 2. An accumulator at infinity
 // (only parameters outside that argument give one) still takes the entry
