@@ -436,9 +436,10 @@ void ec_comb_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]
 }
 
 // Every window does the same work whatever its digit: a scan of the whole
-// row, a negation kept or not, one generic mixed addition, and selections
-// by masks (digit 0 keeps the accumulator; an accumulator still at
-// infinity takes the entry itself).
+// row, a negation kept or not, one generic mixed addition (none in the
+// first window, where the accumulator is always at infinity), and
+// selections by masks (digit 0 keeps the accumulator; an accumulator still
+// at infinity takes the entry itself).
 //
 // Which exceptional additions occur, for P of prime order q > 2^255 (the
 // curves with a comb): before window j the accumulator is A P with A the
@@ -469,6 +470,13 @@ void ec_comb_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) n
         // Digit 0 asks for index -1: no entry matches, and the sum is dropped.
         ec_table_lookup(ctx->comb_table[j], sizeof(EC_Affine), GOST_R3410_COMB_ENTRIES, magnitude - 1u, &entry);
         negate_where(negative, &entry.y, n);
+        if (j == 0) {
+            // Before the first window the accumulator is the point at
+            // infinity for every k: the entry itself, no addition.
+            select_affine(nonzero, &acc, &entry, &one);
+            empty = ~nonzero;
+            continue;
+        }
         add_affine_unchecked(ctx, &acc, &entry, &sum, &w, &r);
         if (j == GOST_R3410_COMB_WINDOWS - 1) {
             double_unchecked(ctx, &acc, &twice);
