@@ -512,29 +512,40 @@ void ec_base_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]
 
 // Top down: the top digit's entry, then for each lower digit 7 doublings,
 // a scan of the whole table for (2j + 1) P = |d| P, a negation kept or not
-// and one generic mixed addition, whatever the digits.
+// and one generic mixed addition, whatever the digits. An even k runs as
+// the odd k - 1, and P is added at the end under a mask; not as q - k with
+// the result negated, which is k P only when P has order q, something the
+// parameters do not promise.
 //
 // Which exceptional cases occur, for P of prime order q and 0 < k < q:
-// with k_i as in ec_base_recode (odd, 1 <= k_i < q, k_i below 2^249 for
-// i >= 1), the accumulator before the addition of d_i is (k_i - d_i) P. It
-// is -d_i P only for k_i = 0 mod q, never; it is d_i P only for
-// k_i = 2 d_i mod q: never for i >= 1 (k_i - 2 d_i is odd and far below q),
-// but for i = 0 when k' = q + 2 d_0 (d_0 < 0; k' = q - 102 on the example
-// curve), so the last window computes the doubling too and selects it. The doublings start from 2^t k_(i+1) P with 1 <= 2^t k_(i+1) < q + 2^7,
-// a multiple of q only if equal to q, which is odd: never at infinity, and
-// a group of odd order has no point of order 2. An accumulator at infinity
-// (only parameters outside that argument give one) still takes the entry
-// by a mask, as the defined addition would. k = 0 becomes k' = q, whose
-// last addition is the case -d_0 P: Z = 0, the point at infinity.
+// with k' the odd scalar and k_i as in ec_base_recode (odd, 1 <= k_i < q,
+// k_i below 2^249 for i >= 1), the accumulator before the addition of d_i
+// is (k_i - d_i) P. It is -d_i P only for k_i = 0 mod q, never; it is
+// d_i P only for k_i = 2 d_i mod q: never for i >= 1 (k_i - 2 d_i is odd
+// and far below q), but for i = 0 when k' = q + 2 d_0 (d_0 < 0; k' = q - 102
+// on the example curve), so the last window computes the doubling too and
+// selects it. The doublings start from 2^t k_(i+1) P with
+// 1 <= 2^t k_(i+1) < q + 2^7, a multiple of q only if equal to q, which is
+// odd: never at infinity, and a group of odd order has no point of order
+// 2. The final addition of P meets k' P = P for k = 2 (the doubling again,
+// computed and selected) and k' P = -P never (k = 0 mod q). An accumulator
+// at infinity (only parameters outside that argument give one) still takes
+// the entry by a mask, as the defined addition would; k = 0 gives the point
+// at infinity by a mask at the end.
 void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept {
     const int256* n = &ctx->p.n;
-    const int256* q = &ctx->q.n;
-    // k' = k when odd, else q - k (odd, as q is odd; exact, as k < q), and
-    // the point negated at the end: (q - k) P = -(k P).
-    int256 odd = *k, other;
-    int256_sub_mod(q, k, &other, q);
+    int256 odd = *k, less;
+    std::uint64_t borrow = 1;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t d = static_cast<std::uint64_t>(k->w[i]) - borrow;
+        less.w[i] = static_cast<std::uint32_t>(d);
+        borrow = d >> 63;
+    }
     const std::uint32_t even = sultra_ct_mask32(~k->w[0] & 1u);
-    sultra_ct_copy_words(even, odd.w, other.w, 8);
+    sultra_ct_copy_words(even, odd.w, less.w, 8);  // k - 1 when k is even
+    std::uint32_t any = 0;
+    for (int i = 0; i < 8; ++i) any |= k->w[i];
+    const std::uint32_t zero = sultra_ct_mask32(sultra_ct_is_zero32(any));
     std::int8_t digits[GOST_R3410_COMB_WINDOWS];
     ec_base_recode(&odd, digits);
 
@@ -543,6 +554,16 @@ void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) n
     EC_Point acc, sum, twice;
     EC_Affine entry;
     int256 w, r;
+    // Each addition: the generic sum, the doubling where the caller says
+    // acc = entry can occur, and an accumulator at infinity taking the entry.
+    auto add = [&](bool doubling_possible) {
+        add_affine_unchecked(ctx, &acc, &entry, &sum, &w, &r);
+        if (doubling_possible) {
+            double_unchecked(ctx, &acc, &twice);
+            select_point(zero_mod_mask(&w, n) & zero_mod_mask(&r, n), &sum, &twice);
+        }
+        select_affine(zero_mod_mask(&acc.z, n), &sum, &entry, &one);
+    };
     constexpr int top = GOST_R3410_COMB_WINDOWS - 1;
     ec_table_lookup(ctx->base_table, sizeof(EC_Point), 64, static_cast<std::uint32_t>(digits[top]) >> 1, &entry);
     acc.x = entry.x;
@@ -554,18 +575,19 @@ void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) n
         const std::uint32_t magnitude = magnitude_of(digits[i], &negative);
         ec_table_lookup(ctx->base_table, sizeof(EC_Point), 64, magnitude >> 1, &entry);  // |d| = 2 j + 1
         negate_where(negative, &entry.y, n);
-        add_affine_unchecked(ctx, &acc, &entry, &sum, &w, &r);
-        if (i == 0) {
-            double_unchecked(ctx, &acc, &twice);
-            select_point(zero_mod_mask(&w, n) & zero_mod_mask(&r, n), &sum, &twice);
-        }
-        select_affine(zero_mod_mask(&acc.z, n), &sum, &entry, &one);
+        add(i == 0);
         acc = sum;
     }
-    negate_where(even, &acc.y, n);
+    // k P = (k - 1) P + P for an even k.
+    entry.x = ctx->base_table[0].x;
+    entry.y = ctx->base_table[0].y;
+    add(true);
+    select_point(even, &acc, &sum);
+    set_infinity(ctx, &sum);
+    select_point(zero, &acc, &sum);
     *out = acc;
     sultra_wipe_object(odd);
-    sultra_wipe_object(other);
+    sultra_wipe_object(less);
     sultra_wipe_object(digits);
     sultra_wipe_object(acc);
     sultra_wipe_object(sum);

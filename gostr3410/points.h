@@ -64,9 +64,10 @@ void ec_base_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]
 // out = k P over base_table (P its entry 0), 0 <= k < q, in constant time:
 // fixed windows of 7 bits, 7 doublings, a scan of the whole table and one
 // mixed addition each, no branch and no address depending on k. The same
-// group element as ec_scalar_mul over base_table when P has order q, other
-// projective coordinates; for values that are not stored. k = 0 gives the
-// point at infinity.
+// group element as ec_scalar_mul over base_table (for P of order q
+// provably; otherwise unless an exceptional addition is met elsewhere than
+// where it is handled), other projective coordinates; for values that are
+// not stored. k = 0 gives the point at infinity.
 void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept;
 
 // Fills comb_table from base_table[0]. Every multiple d 2^(7j) P it forms

@@ -59,14 +59,17 @@ int256 every_window(std::uint32_t v) {
     return k;
 }
 
-// The last addition of the fixed windows meets acc = entry for
-// k' = q + 2 d_0, d_0 = 128 - (q mod 256) (when q mod 256 > 128): the odd
-// k' itself and the even q - k', which is turned into it.
+// The last window of the fixed windows meets acc = entry for the odd
+// k' = q + 2 d_0, d_0 = 128 - (q mod 256) (when q mod 256 > 128): k' itself
+// and the even k' + 1, which runs as k'; and the final addition of P for
+// an even k meets it for k = 2.
 std::vector<int256> fixed_window_doublings(const int256& q) {
     const std::uint32_t low = q.w[0] & 0xFFu;
     if (low <= 128) return {};
-    const int256 twice = small(2 * (low - 128));
-    return {minus(q, twice), twice};
+    const int256 k = minus(q, small(2 * (low - 128)));
+    int256 k1 = k;
+    k1.w[0] += 1;  // k is odd: no carry
+    return {k, k1, INT256_TWO};
 }
 
 // The comb's top window meets acc = entry for k = 2 D 2^252 mod q whose top
@@ -130,6 +133,12 @@ Bytes64 defined_signature(const GOST_R3410_Params* params, const int256& d, cons
     return out;
 }
 
+// The example curve's numbers with the base point (2, 5): off the curve, so
+// on another curve of the same a, whose group order is not q. No comb.
+std::unique_ptr<GOST_R3410_Params> make_off_curve() {
+    return make_params(EXAMPLE_P, EXAMPLE_Q, "07", curve_test::EXAMPLE.b, "02", "05");
+}
+
 struct SignCase {
     const char* name;
     std::unique_ptr<GOST_R3410_Params> (*make)();
@@ -142,6 +151,7 @@ const SignCase SIGN_CASES[] = {
     {"cryptopro_a, comb", make_cryptopro_a, true},
     {"cryptopro_a, fixed windows", make_cryptopro_a, false},
     {"cryptopro_b, fixed windows", make_cryptopro_b, false},
+    {"base point off the curve, fixed windows", make_off_curve, false},
 };
 
 TEST(SecretScalars, SignaturesAreThoseOfTheSlidingWindow) {
@@ -152,8 +162,9 @@ TEST(SecretScalars, SignaturesAreThoseOfTheSlidingWindow) {
         if (!c.comb) params->comb_ready = 0;
         ASSERT_EQ(params->comb_ready, c.comb ? 1u : 0u);
         const int256 q = params->q.n;
-        // The constructed exceptional cases exist where the comments say.
-        EXPECT_EQ(fixed_window_doublings(q).size(), 2u);
+        // The constructed exceptional cases exist where the comments say
+        // (for P of order q; off the curve they are ordinary nonces).
+        EXPECT_EQ(fixed_window_doublings(q).size(), 3u);
         if (c.make == make_example) {
             EXPECT_EQ(comb_top_doublings(q).size(), 1u);
         }
