@@ -9,6 +9,7 @@
 #include "random.h"
 #include "random_secure.h"
 #include "sultra_checks.h"
+#include "sultra_ct.h"
 #include "sultra_wipe.h"
 
 namespace {
@@ -33,6 +34,13 @@ void build_public_table(GOST_R3410* ctx) noexcept {
     for (int j = 1; j < 16; ++j) ec_point_add(ctx->params, &twice, &ctx->public_table[j - 1], true, &ctx->public_table[j]);
 }
 
+// 1 when a < b, else 0: the borrow of a - b, without a branch on a.
+std::uint32_t below(const int256* a, const int256* b) noexcept {
+    std::uint64_t borrow = 0;
+    for (int i = 0; i < 8; ++i) borrow = (static_cast<std::uint64_t>(a->w[i]) - b->w[i] - borrow) >> 63;
+    return static_cast<std::uint32_t>(borrow);
+}
+
 // Entry 0 from the comb, when its words are provably those of the defined
 // sliding-window d P over base_table; false leaves out untouched and the
 // caller runs the defined path. Used only for a curve with a comb (p prime,
@@ -46,15 +54,23 @@ void build_public_table(GOST_R3410* ctx) noexcept {
 // no other value below 2^256 is congruent, those are the words. With p
 // within 2^64 of 2^256 (CryptoPro-A, 2^256 - 617) that fails for about one
 // key in 2^245; the example curve (2^255 + 1073) would pass for about one
-// key in four and keeps the defined path.
+// key in four and keeps the defined path. The comb and everything up to the
+// affine Q are constant time; only Q, once affine, steers a branch.
 bool comb_public_point(const GOST_R3410_Params* params, const int256* d, EC_Point* out) noexcept {
     if (params->comb_ready == 0 || !GOST_R3410_near_power_modulus(&params->p.n)) return false;
-    if (int256_compare(d, &params->q.n) >= 0) return false;
+    std::uint32_t below_q = below(d, &params->q.n);
+    // public: always 1, as every share pair of this library sums to a
+    // reduced d; only a context rewritten from outside could make it 0.
+    sultra_declassify(&below_q, sizeof below_q);
+    if (below_q == 0) return false;
     EC_Point v;
     ec_comb_mul(params, d, &v);
     ec_point_normalize(params, &v, &v);
     int256_reduce(&v.x, &params->p.n);
     int256_reduce(&v.y, &params->p.n);
+    // public: the affine public key Q = d P, whatever words it is stored in.
+    sultra_declassify(&v.x, sizeof v.x);
+    sultra_declassify(&v.y, sizeof v.y);
     const bool unique = GOST_R3410_only_representative(&v.x, &params->p.n) &&
                         GOST_R3410_only_representative(&v.y, &params->p.n);
     if (unique) *out = v;
@@ -178,11 +194,19 @@ sultra_status GOST_R3410_gen_public_key(GOST_R3410* ctx) noexcept {
     int256 d;
     GOST_R3410_private_key_form(ctx, &d);
     // d = 0 would make Q the point at infinity: no key to verify with.
-    if (int256_is_zero(&d)) {
+    std::uint32_t any = 0;
+    for (int i = 0; i < 8; ++i) any |= d.w[i];
+    std::uint32_t d_zero = sultra_ct_is_zero32(any);
+    sultra_declassify(&d_zero, sizeof d_zero);  // public: d = 0 is refused, 2^-255 for a drawn key
+    if (d_zero != 0) {
         sultra_wipe_object(d);
         return STATUS_BAD_ARGUMENT;
     }
     if (!comb_public_point(ctx->params, &d, &ctx->public_table[0])) {
+        // The defined sliding window, whose steps depend on d: the stored
+        // words of every curve but CryptoPro-A are its lazy residues, which
+        // another order of operations would not reproduce. On CryptoPro-A it
+        // runs only when Q (public) has a second representative.
         EC_Point v;
         ec_scalar_mul(ctx->params, ctx->params->base_table, 7, &d, nullptr, 0, nullptr, &v);
         ec_point_normalize(ctx->params, &ctx->public_table[0], &v);

@@ -7,7 +7,9 @@
 #include "points.h"
 
 #include "int256.h"
+#include "lookup.h"
 #include "mont.h"
+#include "sultra_ct.h"
 #include "sultra_wipe.h"
 
 namespace {
@@ -53,14 +55,15 @@ void ec_point_export(const GOST_R3410_Params* ctx, std::uint8_t* x, std::uint8_t
     int256_convert(y, &v);
 }
 
-// 4 squarings and 4 products with a = -3, 6 squarings and 4 products else.
-void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Point* out) noexcept {
+namespace {
+
+// The doubling formula alone. For Y or Z congruent to zero it still gives
+// Z3 = 2 Y Z congruent to zero, a point at infinity (with other X and Y than
+// set_infinity writes), so the constant-time paths use it without a test.
+// out may be point.
+void double_unchecked(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Point* out) noexcept {
     const mont_modulus* m = &ctx->p;
     const int256* n = &m->n;
-    if (is_zero_mod(&point->y, n) || is_zero_mod(&point->z, n)) {
-        set_infinity(ctx, out);
-        return;
-    }
     // Local copies: out may be the input. The products that do not depend
     // on each other are issued side by side so that the processor overlaps
     // them; each value is the same product of the same operands as in the
@@ -99,6 +102,18 @@ void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Poi
     int256_sub_mod(&S, &out->x, &t2, n);
     mont_mul(&t1, &t2, &M, m);
     int256_sub_mod(&t1, &t3, &out->y, n);  // Y3 = M (S - X3) - T
+}
+
+}  // namespace
+
+// 4 squarings and 4 products with a = -3, 6 squarings and 4 products else.
+void ec_point_double(const GOST_R3410_Params* ctx, const EC_Point* point, EC_Point* out) noexcept {
+    const int256* n = &ctx->p.n;
+    if (is_zero_mod(&point->y, n) || is_zero_mod(&point->z, n)) {
+        set_infinity(ctx, out);
+        return;
+    }
+    double_unchecked(ctx, point, out);
 }
 
 namespace {
@@ -205,10 +220,72 @@ void ec_point_normalize(const GOST_R3410_Params* ctx, EC_Point* out, const EC_Po
     sultra_wipe_object(zi2);
 }
 
+namespace {
+
+// out = z^(p - 2), 1/z in Montgomery form (0 for z = 0), the value of
+// mont_exp with that exponent by fewer products where p - 2 begins with a
+// long run of ones and has few ones below it (CryptoPro-A: 2^256 - 619,
+// 17 products instead of 65; the example curve: 6 instead of 18). The run
+// of length L is z^(2^L - 1), built by doubling its length (t_(2l) =
+// t_l^(2^l) t_l, and t_(l+1) = t_l^2 z); the rest goes bit by bit. Other
+// moduli take mont_exp. Every step follows the public exponent alone.
+void invert(const GOST_R3410_Params* ctx, const int256* z, int256* out) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* e = &ctx->p_minus_2;
+    auto bit = [e](int i) { return (e->w[i >> 5] >> (i & 31)) & 1u; };
+    int top = 255;
+    while (top > 0 && bit(top) == 0) --top;
+    int run = 0;
+    while (run <= top && bit(top - run) != 0) ++run;
+    int rest = 0;
+    for (int i = top - run; i >= 0; --i) rest += static_cast<int>(bit(i));
+    if (run == 0 || rest > 32) {
+        mont_exp(z, e, out, m);
+        return;
+    }
+    int256 work[2];
+    int cur = 0;
+    auto square = [&] {
+        mont_sqr(&work[cur], &work[cur ^ 1], m);
+        cur ^= 1;
+    };
+    auto times = [&](const int256* f) {
+        mont_mul(&work[cur ^ 1], &work[cur], f, m);
+        cur ^= 1;
+    };
+    int256 t;  // z^(2^len - 1)
+    t = *z;
+    int len = 1;
+    int high = 31;
+    while (((static_cast<unsigned>(run) >> high) & 1u) == 0) --high;
+    for (int b = high - 1; b >= 0; --b) {
+        work[cur] = t;
+        for (int i = 0; i < len; ++i) square();
+        times(&t);  // z^(2^(2 len) - 1)
+        len *= 2;
+        if (((static_cast<unsigned>(run) >> b) & 1u) != 0) {
+            square();
+            times(z);  // z^(2^(len + 1) - 1)
+            ++len;
+        }
+        t = work[cur];
+    }
+    work[cur] = t;
+    for (int i = top - run; i >= 0; --i) {
+        square();
+        if (bit(i) != 0) times(z);
+    }
+    *out = work[cur];
+    sultra_wipe_object(work);
+    sultra_wipe_object(t);
+}
+
+}  // namespace
+
 void ec_point_x(const GOST_R3410_Params* ctx, int256* out, const EC_Point* point) noexcept {
     const mont_modulus* m = &ctx->p;
     int256 zi, zi2, t;
-    mont_exp(&point->z, &ctx->p_minus_2, &zi, m);
+    invert(ctx, &point->z, &zi);
     mont_sqr(&zi, &zi2, m);
     mont_mul(&t, &zi2, &point->x, m);
     mont_from(out, &t, m);
@@ -259,53 +336,265 @@ void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1,
     sultra_wipe_object(work);
 }
 
+namespace {
+
+// All ones when x is congruent to zero modulo n (x below 2^256 < 2n: x is
+// 0 or n), else zero; the answer of is_zero_mod without a branch.
+std::uint32_t zero_mod_mask(const int256* x, const int256* n) noexcept {
+    std::uint32_t zero = 0, equal = 0;
+    for (int i = 0; i < 8; ++i) {
+        zero |= x->w[i];
+        equal |= x->w[i] ^ n->w[i];
+    }
+    return sultra_ct_mask32(sultra_ct_is_zero32(zero) | sultra_ct_is_zero32(equal));
+}
+
+// dst = src where mask is all ones; every word is read and written.
+void select_point(std::uint32_t mask, EC_Point* dst, const EC_Point* src) noexcept {
+    sultra_ct_copy_words(mask, dst->x.w, src->x.w, 8);
+    sultra_ct_copy_words(mask, dst->y.w, src->y.w, 8);
+    sultra_ct_copy_words(mask, dst->z.w, src->z.w, 8);
+}
+
+// dst = (x, y, one) of an affine point where mask is all ones.
+void select_affine(std::uint32_t mask, EC_Point* dst, const EC_Affine* src, const int256* one) noexcept {
+    sultra_ct_copy_words(mask, dst->x.w, src->x.w, 8);
+    sultra_ct_copy_words(mask, dst->y.w, src->y.w, 8);
+    sultra_ct_copy_words(mask, dst->z.w, one->w, 8);
+}
+
+// y = -y where mask is all ones: -(x, y) = (x, -y).
+void negate_where(std::uint32_t mask, int256* y, const int256* p) noexcept {
+    int256 minus;
+    int256_sub_mod(&INT256_ZERO, y, &minus, p);
+    sultra_ct_copy_words(mask, y->w, minus.w, 8);
+}
+
+// The mixed addition's generic formula, the products of add_coordinates
+// with an affine P1, and no test: W = U0 - U1 and R = S0 - S1 are left for
+// the caller, who knows which exceptional cases can occur. W congruent to
+// zero gives Z2 = Z0 W congruent to zero (right for P1 = -P0, wrong for
+// P1 = P0, which needs the doubling); P0 at infinity gives a point at
+// infinity (wrong: the sum is P1). out must differ from p0.
+void add_affine_unchecked(const GOST_R3410_Params* ctx, const EC_Point* p0, const EC_Affine* p1, EC_Point* out,
+                          int256* W, int256* R) noexcept {
+    const mont_modulus* m = &ctx->p;
+    const int256* n = &m->n;
+    int256 U1, S1, z02, z03;
+    mont_sqr(&p0->z, &z02, m);        // Z0^2
+    mont_mul(&U1, &z02, &p1->x, m);   // U1 = X1 Z0^2
+    mont_mul(&z03, &z02, &p0->z, m);  // Z0^3
+    mont_mul(&S1, &z03, &p1->y, m);   // S1 = Y1 Z0^3
+    int256_sub_mod(&p0->x, &U1, W, n);
+    int256_sub_mod(&p0->y, &S1, R, n);
+    int256 T, M, t, W2, R2, W3, h, mw3;
+    int256_add_mod(&p0->x, &U1, &T, n);  // T = U0 + U1
+    int256_add_mod(&p0->y, &S1, &M, n);  // M = S0 + S1
+    mont_sqr(W, &W2, m);                 // W^2
+    mont_sqr(R, &R2, m);                 // R^2
+    mont_mul(&out->z, &p0->z, W, m);     // Z2 = Z0 W
+    mont_mul(&W3, W, &W2, m);            // W3 = W^3
+    mont_mul(&h, &T, &W2, m);            // h = T W^2
+    int256_sub_mod(&R2, &h, &out->x, n);  // X2 = R^2 - T W^2
+    mont_mul(&mw3, &W3, &M, m);           // M W^3
+    int256_sub_mod(&h, &out->x, &h, n);
+    int256_sub_mod(&h, &out->x, &h, n);  // V = T W^2 - 2 X2
+    mont_mul(&t, &h, R, m);              // t = V R
+    int256_sub_mod(&t, &mw3, &t, n);
+    mont_mul(&out->y, &t, &ctx->half, m);  // Y2 = (V R - M W^3) / 2
+}
+
+// Sign and magnitude of a signed digit, without a branch: all ones in
+// *negative for d < 0, and |d|.
+std::uint32_t magnitude_of(std::int8_t digit, std::uint32_t* negative) noexcept {
+    const std::uint32_t d = static_cast<std::uint32_t>(static_cast<std::int32_t>(digit));
+    *negative = sultra_ct_mask32(d >> 31);
+    return (d ^ *negative) - *negative;
+}
+
+// Bits bit to bit + 7 of k (bits above 255 read as zero).
+std::uint32_t bits_at(const int256* k, int bit) noexcept {
+    const int word = bit >> 5, shift = bit & 31;
+    std::uint64_t pair = k->w[word];
+    if (word + 1 < 8) pair |= static_cast<std::uint64_t>(k->w[word + 1]) << 32;
+    return static_cast<std::uint32_t>(pair >> shift) & 0xFFu;
+}
+
+}  // namespace
+
 void ec_comb_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]) noexcept {
     // Windows of 7 bits from the bottom; a window above 64 becomes v - 128
     // and lends 1 to the next. The top window holds only bits 252 to 255,
     // so it is at most 16 and lends nothing: the digits sum to k exactly.
-    unsigned carry = 0;
+    // The carry is the sign bit of 64 - v (v <= 128), not a comparison.
+    std::uint32_t carry = 0;
     for (int j = 0; j < GOST_R3410_COMB_WINDOWS; ++j) {
-        const int bit = GOST_R3410_COMB_BITS * j;
-        const int word = bit >> 5, shift = bit & 31;
-        std::uint64_t pair = k->w[word];
-        if (word + 1 < 8) pair |= static_cast<std::uint64_t>(k->w[word + 1]) << 32;
-        const unsigned v = static_cast<unsigned>((pair >> shift) & 0x7Fu) + carry;
-        carry = v > 64 ? 1u : 0u;
-        digits[j] = static_cast<std::int8_t>(static_cast<int>(v) - static_cast<int>(carry << 7));
+        const std::uint32_t v = (bits_at(k, GOST_R3410_COMB_BITS * j) & 0x7Fu) + carry;
+        carry = (64u - v) >> 31;
+        digits[j] = static_cast<std::int8_t>(static_cast<std::int32_t>(v) - static_cast<std::int32_t>(carry << 7));
     }
 }
 
+// Every window does the same work whatever its digit: a scan of the whole
+// row, a negation kept or not, one generic mixed addition (none in the
+// first window, where the accumulator is always at infinity), and
+// selections by masks (digit 0 keeps the accumulator; an accumulator still
+// at infinity takes the entry itself).
+//
+// Which exceptional additions occur, for P of prime order q > 2^255 (the
+// curves with a comb): before window j the accumulator is A P with A the
+// sum of the digits below, |A| <= 64 (2^(7j) - 1) / 127 < 2^(7j - 1), and
+// the entry is d 2^(7j) P with 1 <= |d| <= 64. So A = 0 (the accumulator
+// at infinity) exactly when every digit below is 0, which the mask tracks;
+// and below the top window A -+ d 2^(7j) is nonzero and below 2^252 < q in
+// magnitude, so A P is never +-entry. In the top window (bits 252 to 255,
+// d <= 16) both can happen: A P = -entry when k = 0 mod q, where the
+// formula's Z2 = 0 is the right answer; A P = entry when k = 2 d 2^252 mod
+// q (k = 2^256 - q on the example curve), where the doubling of the
+// accumulator, computed there every time, is selected instead.
 void ec_comb_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept {
+    const int256* n = &ctx->p.n;
     std::int8_t digits[GOST_R3410_COMB_WINDOWS];
     ec_comb_recode(k, digits);
-    EC_Point work[2];
-    EC_Affine neg;
-    int next = 0;
-    bool empty = true;
+    int256 one;
+    mont_one(&one, &ctx->p);
+    EC_Point acc, sum, twice;
+    EC_Affine entry;
+    int256 w, r;
+    set_infinity(ctx, &acc);
+    std::uint32_t empty = 0xFFFFFFFFu;  // the accumulator is still the point at infinity
     for (int j = 0; j < GOST_R3410_COMB_WINDOWS; ++j) {
-        const int d = digits[j];
-        if (d == 0) continue;
-        const EC_Affine* entry = &ctx->comb_table[j][(d < 0 ? -d : d) - 1];
-        if (d < 0) {  // -(x, y) = (x, -y)
-            neg.x = entry->x;
-            int256_sub_mod(&INT256_ZERO, &entry->y, &neg.y, &ctx->p.n);
-            entry = &neg;
-        }
-        if (empty) {
-            work[next].x = entry->x;
-            work[next].y = entry->y;
-            mont_one(&work[next].z, &ctx->p);
-            empty = false;
+        std::uint32_t negative;
+        const std::uint32_t magnitude = magnitude_of(digits[j], &negative);
+        const std::uint32_t nonzero = ~sultra_ct_mask32(sultra_ct_is_zero32(magnitude));
+        // Digit 0 asks for index -1: no entry matches, and the sum is dropped.
+        ec_table_lookup(ctx->comb_table[j], sizeof(EC_Affine), GOST_R3410_COMB_ENTRIES, magnitude - 1u, &entry);
+        negate_where(negative, &entry.y, n);
+        if (j == 0) {
+            // Before the first window the accumulator is the point at
+            // infinity for every k: the entry itself, no addition.
+            select_affine(nonzero, &acc, &entry, &one);
+            empty = ~nonzero;
             continue;
         }
-        ec_point_add_affine(ctx, &work[next], entry, &work[next ^ 1]);
-        next ^= 1;
+        add_affine_unchecked(ctx, &acc, &entry, &sum, &w, &r);
+        if (j == GOST_R3410_COMB_WINDOWS - 1) {
+            double_unchecked(ctx, &acc, &twice);
+            select_point(zero_mod_mask(&w, n) & zero_mod_mask(&r, n) & ~empty, &sum, &twice);
+        }
+        select_affine(empty, &sum, &entry, &one);
+        select_point(nonzero, &acc, &sum);
+        empty &= ~nonzero;
     }
-    if (empty) set_infinity(ctx, &work[next]);
-    *out = work[next];
+    *out = acc;
     sultra_wipe_object(digits);
-    sultra_wipe_object(neg);
-    sultra_wipe_object(work);
+    sultra_wipe_object(acc);
+    sultra_wipe_object(sum);
+    sultra_wipe_object(twice);
+    sultra_wipe_object(entry);
+    sultra_wipe_object(w);
+    sultra_wipe_object(r);
+}
+
+void ec_base_recode(const int256* k, std::int8_t digits[GOST_R3410_COMB_WINDOWS]) noexcept {
+    // For odd k_0 = k, d_i = (k_i mod 2^8) - 2^7 and k_(i+1) = (k_i - d_i) / 2^7
+    // give k_(i+1) = 2 (k_i >> 8) + 1, odd again, and by induction
+    // k_i = 2 (k >> (7 i + 1)) + 1: the low byte of k_i is bits 7 i + 1 to
+    // 7 i + 7 of k with the low bit set, and no carry runs between windows.
+    // The last k_36 = 2 (k >> 253) + 1 <= 15 is the top digit itself.
+    for (int i = 0; i + 1 < GOST_R3410_COMB_WINDOWS; ++i) {
+        const std::uint32_t low = (bits_at(k, 7 * i) & 0xFEu) | 1u;
+        digits[i] = static_cast<std::int8_t>(static_cast<std::int32_t>(low) - 128);
+    }
+    digits[GOST_R3410_COMB_WINDOWS - 1] =
+        static_cast<std::int8_t>((bits_at(k, 7 * (GOST_R3410_COMB_WINDOWS - 1)) & 0xFEu) | 1u);
+}
+
+// Top down: the top digit's entry, then for each lower digit 7 doublings,
+// a scan of the whole table for (2j + 1) P = |d| P, a negation kept or not
+// and one generic mixed addition, whatever the digits. An even k runs as
+// the odd k - 1, and P is added at the end under a mask; not as q - k with
+// the result negated, which is k P only when P has order q, something the
+// parameters do not promise.
+//
+// Which exceptional cases occur, for P of prime order q and 0 < k < q:
+// with k' the odd scalar and k_i as in ec_base_recode (odd, 1 <= k_i < q,
+// k_i below 2^249 for i >= 1), the accumulator before the addition of d_i
+// is (k_i - d_i) P. It is -d_i P only for k_i = 0 mod q, never; it is
+// d_i P only for k_i = 2 d_i mod q: never for i >= 1 (k_i - 2 d_i is odd
+// and far below q), but for i = 0 when k' = q + 2 d_0 (d_0 < 0; k' = q - 102
+// on the example curve), so the last window computes the doubling too and
+// selects it. The doublings start from 2^t k_(i+1) P with
+// 1 <= 2^t k_(i+1) < q + 2^7, a multiple of q only if equal to q, which is
+// odd: never at infinity, and a group of odd order has no point of order
+// 2. The final addition of P meets k' P = P for k = 2 (the doubling again,
+// computed and selected) and k' P = -P never (k = 0 mod q). An accumulator
+// at infinity (only parameters outside that argument give one) still takes
+// the entry by a mask, as the defined addition would; k = 0 gives the point
+// at infinity by a mask at the end.
+void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) noexcept {
+    const int256* n = &ctx->p.n;
+    int256 odd = *k, less;
+    std::uint64_t borrow = 1;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t d = static_cast<std::uint64_t>(k->w[i]) - borrow;
+        less.w[i] = static_cast<std::uint32_t>(d);
+        borrow = d >> 63;
+    }
+    const std::uint32_t even = sultra_ct_mask32(~k->w[0] & 1u);
+    sultra_ct_copy_words(even, odd.w, less.w, 8);  // k - 1 when k is even
+    std::uint32_t any = 0;
+    for (int i = 0; i < 8; ++i) any |= k->w[i];
+    const std::uint32_t zero = sultra_ct_mask32(sultra_ct_is_zero32(any));
+    std::int8_t digits[GOST_R3410_COMB_WINDOWS];
+    ec_base_recode(&odd, digits);
+
+    int256 one;
+    mont_one(&one, &ctx->p);
+    EC_Point acc, sum, twice;
+    EC_Affine entry;
+    int256 w, r;
+    // Each addition: the generic sum, the doubling where the caller says
+    // acc = entry can occur, and an accumulator at infinity taking the entry.
+    auto add = [&](bool doubling_possible) {
+        add_affine_unchecked(ctx, &acc, &entry, &sum, &w, &r);
+        if (doubling_possible) {
+            double_unchecked(ctx, &acc, &twice);
+            select_point(zero_mod_mask(&w, n) & zero_mod_mask(&r, n), &sum, &twice);
+        }
+        select_affine(zero_mod_mask(&acc.z, n), &sum, &entry, &one);
+    };
+    constexpr int top = GOST_R3410_COMB_WINDOWS - 1;
+    ec_table_lookup(ctx->base_table, sizeof(EC_Point), 64, static_cast<std::uint32_t>(digits[top]) >> 1, &entry);
+    acc.x = entry.x;
+    acc.y = entry.y;
+    acc.z = one;
+    for (int i = top - 1; i >= 0; --i) {
+        for (int t = 0; t < GOST_R3410_COMB_BITS; ++t) double_unchecked(ctx, &acc, &acc);
+        std::uint32_t negative;
+        const std::uint32_t magnitude = magnitude_of(digits[i], &negative);
+        ec_table_lookup(ctx->base_table, sizeof(EC_Point), 64, magnitude >> 1, &entry);  // |d| = 2 j + 1
+        negate_where(negative, &entry.y, n);
+        add(i == 0);
+        acc = sum;
+    }
+    // k P = (k - 1) P + P for an even k.
+    entry.x = ctx->base_table[0].x;
+    entry.y = ctx->base_table[0].y;
+    add(true);
+    select_point(even, &acc, &sum);
+    set_infinity(ctx, &sum);
+    select_point(zero, &acc, &sum);
+    *out = acc;
+    sultra_wipe_object(odd);
+    sultra_wipe_object(less);
+    sultra_wipe_object(digits);
+    sultra_wipe_object(acc);
+    sultra_wipe_object(sum);
+    sultra_wipe_object(twice);
+    sultra_wipe_object(entry);
+    sultra_wipe_object(w);
+    sultra_wipe_object(r);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "mont.h"
 #include "points.h"
 #include "random_secure.h"
+#include "sultra_ct.h"
 #include "sultra_wipe.h"
 
 namespace {
@@ -27,8 +28,17 @@ struct sign_locals {
     EC_Point v;
 };
 
+// 1 when every word of x is zero, else 0, without a branch on x.
+std::uint32_t zero_bit(const int256* x) noexcept {
+    std::uint32_t any = 0;
+    for (int i = 0; i < 8; ++i) any |= x->w[i];
+    return sultra_ct_is_zero32(any);
+}
+
 // One attempt with the nonce in locals->nonce (wiped here). False when r or
-// s came out zero; r and s are only meaningful on true.
+// s came out zero; r and s are only meaningful on true. No branch and no
+// address depends on the nonce or the private key: the only values that
+// steer one are declassified below, each with its reason.
 bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256* r, int256* s) noexcept {
     const GOST_R3410_Params* params = ctx->params;
     const mont_modulus* q = &params->q;
@@ -36,14 +46,17 @@ bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256
     sultra_wipe(l->nonce, sizeof l->nonce);
     int256_reduce(&l->k, &q->n);
     // k = 0 gives the point at infinity, hence r = 0: another nonce.
-    if (int256_is_zero(&l->k)) return false;
+    std::uint32_t k_zero = zero_bit(&l->k);
+    sultra_declassify(&k_zero, sizeof k_zero);  // public: a retry, probability 2^-255 for a drawn nonce
+    if (k_zero != 0) return false;
 
-    // Only r and s leave: the comb's other projective form of the same k P
-    // gives the same x.
+    // Only r and s leave: the comb's and the fixed windows' other
+    // projective forms of the same k P give the same x.
     if (params->comb_ready != 0) ec_comb_mul(params, &l->k, &l->v);
-    else ec_scalar_mul(params, params->base_table, 7, &l->k, nullptr, 0, nullptr, &l->v);
+    else ec_base_mul(params, &l->k, &l->v);
     ec_point_x(params, r, &l->v);
     int256_reduce(r, &q->n);
+    sultra_declassify(r, sizeof *r);  // public: r is the first half of the signature
     if (int256_is_zero(r)) return false;
 
     GOST_R3410_private_key_form(ctx, &l->d);
@@ -52,7 +65,9 @@ bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256
     int256_add_mod(&l->t, &l->d, &l->t, &q->n);
     mont_mul(s, &l->t, &q->r2, q);     // s = r * d + k * e, the 2^-256 cancelled
     int256_reduce(s, &q->n);
-    return !int256_is_zero(s);
+    std::uint32_t s_zero = zero_bit(s);
+    sultra_declassify(&s_zero, sizeof s_zero);  // public: a retry, s = 0 with probability about 2^-255
+    return s_zero == 0;
 }
 
 // The nonce source is a template argument rather than a function pointer: the

@@ -19,7 +19,9 @@ inline constexpr int GOST_R3410_SIGN_ATTEMPTS = 64;
 // Signs with a nonce of 32 bytes of Random_Secure per attempt (a nonce that
 // reduces to zero counts as an attempt that gave r = 0). Writes r || s only
 // on success, then refreshes the private key's shares. 3 without a private
-// key; 15 when every attempt gave r = 0 or s = 0.
+// key; 15 when every attempt gave r = 0 or s = 0. No branch and no memory
+// address depends on the nonce, the private key or its shares; r and the
+// rare retry events are the only values made public on the way.
 [[nodiscard]] sultra_status GOST_R3410_sign(GOST_R3410* ctx, const std::uint8_t* digest,
                                             std::uint8_t* signature) noexcept;
 
