@@ -234,7 +234,11 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 template <bool Mac>
 [[gnu::always_inline]] inline void chain_rounds(const Substitution& s, const std::uint32_t* a, const std::uint32_t* b,
                                                 __m256i& l, __m256i& r) noexcept {
+    // The key pointers pass through an empty asm at every pair of rounds, so
+    // the compiler addresses the words from them instead of holding sixteen
+    // precomputed addresses.
     const auto pair = [&](int i, int j) __attribute__((always_inline)) {
+        asm("" : "+r"(a), "+r"(b));
         r = vector_round(s, l, key_word(a + i), key_word(b + i), r);
         l = vector_round(s, r, key_word(a + j), key_word(b + j), l);
     };

@@ -223,34 +223,78 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 }
 
 // ---- One block at a time (the chained modes) -----------------------------
+// The round of one block in word 0 of an xmm register (the other words
+// carry along unused). A chain of rounds is bound by latency, and a 64-entry
+// byte permutation costs more than two simple operations; the 16-entry
+// permutation costs one. So each of the eight boxes is a permutation of its
+// own, zero-masked to the bytes of its position: the low-nibble ones index
+// with x itself (the permutation reads the low four bits of an index byte),
+// the high-nibble ones with x >> 4.
+struct Chain_Boxes {
+    __m128i lo[4];  // lo[j][v] = K(2j+1)[v]
+    __m128i hi[4];  // hi[j][v] = K(2j+2)[v] << 4
+};
+
+[[gnu::always_inline]] inline Chain_Boxes chain_boxes(const GOST_28147_Vector_Boxes* boxes) noexcept {
+    Chain_Boxes c;
+    for (int j = 0; j < 4; ++j) {
+        c.lo[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(boxes->lo[j]));
+        c.hi[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(boxes->hi[j]));
+    }
+    return c;
+}
+
+// Byte j of every word.
+constexpr __mmask16 POSITION[4] = {0x1111, 0x2222, 0x4444, 0x8888};
+
+[[gnu::always_inline]] inline __m128i chain_round(const Chain_Boxes& c, __m128i n, __m128i a, __m128i b,
+                                                  __m128i other) noexcept {
+    __m128i x = _mm_add_epi32(n, a);
+    asm("" : "+v"(x));
+    x = _mm_add_epi32(x, b);
+    const __m128i h = _mm_srli_epi32(x, 4);
+    const __m128i lo0 = _mm_maskz_permutexvar_epi8(POSITION[0], x, c.lo[0]);
+    const __m128i lo1 = _mm_maskz_permutexvar_epi8(POSITION[1], x, c.lo[1]);
+    const __m128i lo2 = _mm_maskz_permutexvar_epi8(POSITION[2], x, c.lo[2]);
+    const __m128i lo3 = _mm_maskz_permutexvar_epi8(POSITION[3], x, c.lo[3]);
+    const __m128i hi0 = _mm_maskz_permutexvar_epi8(POSITION[0], h, c.hi[0]);
+    const __m128i hi1 = _mm_maskz_permutexvar_epi8(POSITION[1], h, c.hi[1]);
+    const __m128i hi2 = _mm_maskz_permutexvar_epi8(POSITION[2], h, c.hi[2]);
+    const __m128i hi3 = _mm_maskz_permutexvar_epi8(POSITION[3], h, c.hi[3]);
+    // The parts have disjoint bits: XOR is their union. The low ones are
+    // ready a step earlier and meet first.
+    const __m128i low = _mm_ternarylogic_epi32(lo0, lo1, lo2, 0x96);
+    const __m128i mixed = _mm_ternarylogic_epi32(low, lo3, hi0, 0x96);
+    const __m128i high = _mm_ternarylogic_epi32(hi1, hi2, hi3, 0x96);
+    return _mm_ternarylogic_epi32(other, _mm_rol_epi32(mixed, 11), _mm_rol_epi32(high, 11), 0x96);
+}
 
 // A key word broadcast from the context for one round. The volatile asm
 // keeps the compiler from holding all sixteen broadcasts in registers (or
 // their spill slots) across the rounds: each dies at its addition.
-[[gnu::always_inline]] inline __m512i key_word(const std::uint32_t* k) noexcept {
-    __m512i v;
+[[gnu::always_inline]] inline __m128i key_word(const std::uint32_t* k) noexcept {
+    __m128i v;
     asm volatile("vpbroadcastd %1, %0" : "=v"(v) : "m"(*k));
     return v;
 }
 
 // A little-endian word of memory into word 0 of a register (the others
 // zero), and word 0 of a register to memory.
-[[gnu::always_inline]] inline __m512i load_word(const void* p) noexcept {
-    return _mm512_castsi128_si512(_mm_loadu_si32(p));
-}
-[[gnu::always_inline]] inline void store_word(void* p, __m512i v) noexcept {
-    _mm_storeu_si32(p, _mm512_castsi512_si128(v));
-}
+[[gnu::always_inline]] inline __m128i load_word(const void* p) noexcept { return _mm_loadu_si32(p); }
+[[gnu::always_inline]] inline void store_word(void* p, __m128i v) noexcept { _mm_storeu_si32(p, v); }
 
-// One block in word 0 of l and r (the other words carry along unused): the
-// 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
+// The 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
 // halves alternating as in the single-block transforms.
 template <bool Mac>
-[[gnu::always_inline]] inline void chain_rounds(const Substitution& s, const std::uint32_t* a, const std::uint32_t* b,
-                                                __m512i& l, __m512i& r) noexcept {
+[[gnu::always_inline]] inline void chain_rounds(const Chain_Boxes& c, const std::uint32_t* a, const std::uint32_t* b,
+                                                __m128i& l, __m128i& r) noexcept {
+    // The key pointers pass through an empty asm at every pair of rounds, so
+    // the compiler addresses the words from them instead of holding sixteen
+    // precomputed addresses.
     const auto pair = [&](int i, int j) __attribute__((always_inline)) {
-        r = vector_round(s, l, key_word(a + i), key_word(b + i), r);
-        l = vector_round(s, r, key_word(a + j), key_word(b + j), l);
+        asm("" : "+r"(a), "+r"(b));
+        r = chain_round(c, l, key_word(a + i), key_word(b + i), r);
+        l = chain_round(c, r, key_word(a + j), key_word(b + j), l);
     };
     const auto forward = [&]() __attribute__((always_inline)) {
         pair(0, 1);
@@ -334,18 +378,18 @@ void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::ui
 void GOST_28147_avx512_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                            const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
                            const std::uint8_t* data, std::size_t blocks) noexcept {
-    const Substitution s = substitution(boxes);
-    __m512i l = load_word(&state[0]);
-    __m512i r = load_word(&state[1]);
+    const Chain_Boxes c = chain_boxes(boxes);
+    __m128i l = load_word(&state[0]);
+    __m128i r = load_word(&state[1]);
     if (first != nullptr) {
-        l = _mm512_xor_si512(l, load_word(first));
-        r = _mm512_xor_si512(r, load_word(first + 4));
-        chain_rounds<true>(s, key_a, key_b, l, r);
+        l = _mm_xor_si128(l, load_word(first));
+        r = _mm_xor_si128(r, load_word(first + 4));
+        chain_rounds<true>(c, key_a, key_b, l, r);
     }
     for (std::size_t k = 0; k < blocks; ++k, data += 8) {
-        l = _mm512_xor_si512(l, load_word(data));
-        r = _mm512_xor_si512(r, load_word(data + 4));
-        chain_rounds<true>(s, key_a, key_b, l, r);
+        l = _mm_xor_si128(l, load_word(data));
+        r = _mm_xor_si128(r, load_word(data + 4));
+        chain_rounds<true>(c, key_a, key_b, l, r);
     }
     store_word(&state[0], l);
     store_word(&state[1], r);
@@ -355,20 +399,20 @@ void GOST_28147_avx512_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint
 void GOST_28147_avx512_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                    const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
                                    const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    const Substitution s = substitution(boxes);
-    __m512i n1 = load_word(&feedback[0]);
-    __m512i n2 = load_word(&feedback[1]);
-    __m512i g1 = _mm512_setzero_si512();
-    __m512i g2 = _mm512_setzero_si512();
+    const Chain_Boxes c = chain_boxes(boxes);
+    __m128i n1 = load_word(&feedback[0]);
+    __m128i n2 = load_word(&feedback[1]);
+    __m128i g1 = _mm_setzero_si128();
+    __m128i g2 = _mm_setzero_si128();
     for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
-        __m512i l = n1;
-        __m512i r = n2;
-        chain_rounds<false>(s, key_a, key_b, l, r);
+        __m128i l = n1;
+        __m128i r = n2;
+        chain_rounds<false>(c, key_a, key_b, l, r);
         // The unswapped last round leaves N1 in r.
         g1 = r;
         g2 = l;
-        n1 = _mm512_xor_si512(g1, load_word(in));
-        n2 = _mm512_xor_si512(g2, load_word(in + 4));
+        n1 = _mm_xor_si128(g1, load_word(in));
+        n2 = _mm_xor_si128(g2, load_word(in + 4));
         store_word(out, n1);
         store_word(out + 4, n2);
     }
