@@ -108,7 +108,7 @@ namespace {
 // no wipe can name them. A frame at least as large, wiped right after the
 // transform returns from the same caller, overwrites that dead stack.
 [[gnu::noinline]] void burn_transform_frame() noexcept {
-    unsigned char frame[8192];
+    unsigned char frame[4096];
     sultra_wipe(frame, sizeof frame);
     asm volatile("" : : "r"(frame) : "memory");
 }

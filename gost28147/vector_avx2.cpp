@@ -193,14 +193,14 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
     const std::size_t at = 8 * done;
     const std::uint8_t* d = Xor ? data + at : nullptr;
     std::uint8_t* d_out = Xor ? data_out + at : nullptr;
-    switch ((rest + 7) / 8) {
-        case 1: groups<C, Xor, 1, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 2: groups<C, Xor, 2, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 3: groups<C, Xor, 3, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 4: groups<C, Xor, 4, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 5: groups<C, Xor, 5, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        default: break;
-    }
+    // The group count from the length (public) by comparisons, not a
+    // jump table.
+    const std::size_t group_count = (rest + 7) / 8;
+    if (group_count == 1) groups<C, Xor, 1, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 2) groups<C, Xor, 2, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 3) groups<C, Xor, 3, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 4) groups<C, Xor, 4, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 5) groups<C, Xor, 5, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
     sultra_wipe(ka, sizeof ka);
     sultra_wipe(kb, sizeof kb);
     // Key words may remain in registers (and in spill slots of the

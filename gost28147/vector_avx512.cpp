@@ -209,14 +209,14 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
     const std::size_t at = 8 * done;
     const std::uint8_t* d = Xor ? data + at : nullptr;
     std::uint8_t* d_out = Xor ? data_out + at : nullptr;
-    switch ((rest + 15) / 16) {
-        case 1: groups<C, Xor, 1, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 2: groups<C, Xor, 2, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 3: groups<C, Xor, 3, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 4: groups<C, Xor, 4, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        case 5: groups<C, Xor, 5, false>(s, ka, kb, in + at, out + at, d, d_out, rest); break;
-        default: break;
-    }
+    // The group count from the length (public) by comparisons, not a
+    // jump table.
+    const std::size_t group_count = (rest + 15) / 16;
+    if (group_count == 1) groups<C, Xor, 1, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 2) groups<C, Xor, 2, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 3) groups<C, Xor, 3, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 4) groups<C, Xor, 4, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    else if (group_count == 5) groups<C, Xor, 5, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
     sultra_wipe(ka, sizeof ka);
     sultra_wipe(kb, sizeof kb);
     clear_registers();
@@ -281,7 +281,11 @@ constexpr __mmask16 POSITION[4] = {0x1111, 0x2222, 0x4444, 0x8888};
 // A little-endian word of memory into word 0 of a register (the others
 // zero), and word 0 of a register to memory.
 [[gnu::always_inline]] inline __m128i load_word(const void* p) noexcept { return _mm_loadu_si32(p); }
-[[gnu::always_inline]] inline void store_word(void* p, __m128i v) noexcept { _mm_storeu_si32(p, v); }
+// The store is written out so that the word goes from the vector register
+// to memory, never through a general register.
+[[gnu::always_inline]] inline void store_word(void* p, __m128i v) noexcept {
+    asm volatile("vmovd %1, %0" : "=m"(*static_cast<std::uint32_t*>(p)) : "v"(v));
+}
 
 // The 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
 // halves alternating as in the single-block transforms.
@@ -387,6 +391,8 @@ void GOST_28147_avx512_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint
         chain_rounds<true>(c, key_a, key_b, l, r);
     }
     for (std::size_t k = 0; k < blocks; ++k, data += 8) {
+        // The pointer stays a pointer: no indexed addressing.
+        asm("" : "+r"(data));
         l = _mm_xor_si128(l, load_word(data));
         r = _mm_xor_si128(r, load_word(data + 4));
         chain_rounds<true>(c, key_a, key_b, l, r);
@@ -405,6 +411,8 @@ void GOST_28147_avx512_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const s
     __m128i g1 = _mm_setzero_si128();
     __m128i g2 = _mm_setzero_si128();
     for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
+        // The pointers stay pointers: no indexed addressing.
+        asm("" : "+r"(in), "+r"(out));
         __m128i l = n1;
         __m128i r = n2;
         chain_rounds<false>(c, key_a, key_b, l, r);

@@ -89,7 +89,8 @@ Outcome run(GOST_28147_Vector_Path path, Mode mode, const GOST_28147_Params* par
         for (const std::int32_t n : parts) {
             EXPECT_EQ(GOST_28147_mac_update(&ctx, in + off, n), STATUS_OK);
             off += static_cast<std::size_t>(n);
-            GOST_28147_MAC copy = ctx;
+            GOST_28147_MAC copy;  // padding included
+            std::memcpy(&copy, &ctx, sizeof ctx);
             std::uint8_t insert[8];
             EXPECT_EQ(GOST_28147_mac_final(&copy, insert), STATUS_OK);
             o.buffer.insert(o.buffer.end(), insert, insert + 8);
