@@ -181,26 +181,39 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
         ka[i] = _mm256_set1_epi32(static_cast<int>(key_a[i]));
         kb[i] = _mm256_set1_epi32(static_cast<int>(key_b[i]));
     }
-    std::size_t done = 0;
-    for (; done + GOST_28147_VECTOR_BATCH <= blocks; done += GOST_28147_VECTOR_BATCH) {
-        const std::size_t at = 8 * done;
-        groups<C, Xor, GROUPS, true>(s, ka, kb, in + at, out + at, Xor ? data + at : nullptr,
-                                     Xor ? data_out + at : nullptr, GOST_28147_VECTOR_BATCH);
+    // The pointers step on (through an empty asm, so they stay pointers and
+    // no memory operand takes an index register).
+    const std::uint8_t* src = in;
+    std::uint8_t* dst = out;
+    const std::uint8_t* d = data;
+    std::uint8_t* d_out = data_out;
+    std::size_t rest = blocks;
+    for (; rest >= GOST_28147_VECTOR_BATCH; rest -= GOST_28147_VECTOR_BATCH) {
+        asm("" : "+r"(src), "+r"(dst), "+r"(d), "+r"(d_out));
+        groups<C, Xor, GROUPS, true>(s, ka, kb, src, dst, d, d_out, GOST_28147_VECTOR_BATCH);
+        src += 8 * GOST_28147_VECTOR_BATCH;
+        dst += 8 * GOST_28147_VECTOR_BATCH;
+        if constexpr (Xor) {
+            d += 8 * GOST_28147_VECTOR_BATCH;
+            d_out += 8 * GOST_28147_VECTOR_BATCH;
+        }
     }
-    // The rest (1 to 39 blocks) as the fewest groups that hold it, the
-    // words past its end masked off.
-    const std::size_t rest = blocks - done;
-    const std::size_t at = 8 * done;
-    const std::uint8_t* d = Xor ? data + at : nullptr;
-    std::uint8_t* d_out = Xor ? data_out + at : nullptr;
-    // The group count from the length (public) by comparisons, not a
-    // jump table.
-    const std::size_t group_count = (rest + 7) / 8;
-    if (group_count == 1) groups<C, Xor, 1, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
-    else if (group_count == 2) groups<C, Xor, 2, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
-    else if (group_count == 3) groups<C, Xor, 3, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
-    else if (group_count == 4) groups<C, Xor, 4, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
-    else if (group_count == 5) groups<C, Xor, 5, false>(s, ka, kb, in + at, out + at, d, d_out, rest);
+    // The rest as the fewest groups that hold it, the words past its end
+    // masked off.
+    asm("" : "+r"(src), "+r"(dst), "+r"(d), "+r"(d_out));
+    // The group count from the length (public) by comparisons, not a jump
+    // table: the count passes through an empty asm before each comparison,
+    // so the compiler cannot fold them into one indexed jump.
+    std::size_t group_count = (rest + 7) / 8;
+    const auto groups_are = [&](std::size_t n) __attribute__((always_inline)) {
+        asm("" : "+r"(group_count));
+        return group_count == n;
+    };
+    if (groups_are(1)) groups<C, Xor, 1, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(2)) groups<C, Xor, 2, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(3)) groups<C, Xor, 3, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(4)) groups<C, Xor, 4, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(5)) groups<C, Xor, 5, false>(s, ka, kb, src, dst, d, d_out, rest);
     sultra_wipe(ka, sizeof ka);
     sultra_wipe(kb, sizeof kb);
     // Key words may remain in registers (and in spill slots of the

@@ -83,7 +83,9 @@ Outcome run(GOST_28147_Vector_Path path, Mode mode, const GOST_28147_Params* par
         }
         o.context = raw(ctx);
     } else if (mode == Mode::mac) {
-        // The insert of every part so far goes after the buffer's end.
+        // The insert of every part so far goes after the buffer's end (once
+        // the calls are done: the buffer holds the input).
+        std::vector<std::uint8_t> inserts;
         GOST_28147_MAC ctx{};
         EXPECT_EQ(GOST_28147_mac_init(&ctx, params, &random, key, synchro), STATUS_OK);
         for (const std::int32_t n : parts) {
@@ -93,11 +95,12 @@ Outcome run(GOST_28147_Vector_Path path, Mode mode, const GOST_28147_Params* par
             std::memcpy(&copy, &ctx, sizeof ctx);
             std::uint8_t insert[8];
             EXPECT_EQ(GOST_28147_mac_final(&copy, insert), STATUS_OK);
-            o.buffer.insert(o.buffer.end(), insert, insert + 8);
+            inserts.insert(inserts.end(), insert, insert + 8);
             o.context = raw(copy);
         }
         const std::vector<std::uint8_t> last = raw(ctx);
         o.context.insert(o.context.end(), last.begin(), last.end());
+        o.buffer.insert(o.buffer.end(), inserts.begin(), inserts.end());
     } else {
         GOST_28147_Gamma_FB ctx{};
         EXPECT_EQ(GOST_28147_gamma_fb_init(&ctx, params, &random, key, synchro), STATUS_OK);
@@ -262,8 +265,9 @@ TEST_P(VectorPath, TablesThatAreNoExpansionTakeTheTablePath) {
         for (int v = 0; v < 16; ++v)
             for (int j = 0; j < 4; ++j) {
                 // Packed byte 4v + j: K(2j+1)[v] in the high nibble, K(2j+2)[v] in the low one.
-                const int low_box = packed[4 * v + j] >> 4;
-                const int high_box = (packed[4 * v + j] & 15) << 4;
+                const int byte = packed[static_cast<std::size_t>(4 * v + j)];
+                const int low_box = byte >> 4;
+                const int high_box = (byte & 15) << 4;
                 EXPECT_EQ(got->lo64[16 * j + v], low_box);
                 EXPECT_EQ(got->hi64[16 * j + v], high_box);
                 EXPECT_EQ(got->lo[j][v], low_box);
