@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,8 +34,10 @@ struct Function {
     std::vector<std::string> instructions;  // "mnemonic operands"
 };
 
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
 // address -> function, from objdump -d of this executable.
-std::map<unsigned long, Function> disassemble() {
+[[maybe_unused]] std::map<unsigned long, Function> disassemble() {
     std::map<unsigned long, Function> functions;
     // /proc/self/exe inside the shell of popen would be the shell.
     char self[4096];
@@ -46,62 +47,82 @@ std::map<unsigned long, Function> disassemble() {
     const std::string command = std::string("objdump -d --no-show-raw-insn '") + self + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return functions;
-    const std::regex header(R"(^([0-9a-f]+) <(.+)>:$)");
-    const std::regex line(R"(^\s+[0-9a-f]+:\s+(.*)$)");
     Function* current = nullptr;
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
         std::string text(buffer);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        std::smatch m;
-        if (std::regex_match(text, m, header)) {
-            current = &functions[std::stoul(m[1], nullptr, 16)];
-            current->name = m[2];
-        } else if (current != nullptr && std::regex_match(text, m, line)) {
-            current->instructions.push_back(m[1]);
+        std::size_t i = 0;
+        while (i < text.size() && is_hex(text[i])) ++i;
+        if (i > 0 && text.compare(i, 2, " <") == 0 && text.size() > i + 4 && text.compare(text.size() - 2, 2, ">:") == 0) {
+            // "0000000000401234 <name>:"
+            current = &functions[std::stoul(text.substr(0, i), nullptr, 16)];
+            current->name = text.substr(i + 2, text.size() - i - 4);
+            continue;
         }
+        // "  401234:\tmnemonic operands"
+        std::size_t j = 0;
+        while (j < text.size() && text[j] == ' ') ++j;
+        std::size_t k = j;
+        while (k < text.size() && is_hex(text[k])) ++k;
+        if (current == nullptr || j == 0 || k == j || k >= text.size() || text[k] != ':') continue;
+        const std::size_t start = text.find_first_not_of(" \t", k + 1);
+        if (start != std::string::npos) current->instructions.push_back(text.substr(start));
     }
     pclose(pipe);
     return functions;
 }
 
-// What an instruction reads and writes, roughly: enough for the rules.
-struct Verdict {
-    bool ok;
-    std::string why;
-};
-
 bool has_vector_or_mask(const std::string& operands) {
-    static const std::regex reg(R"(%(x|y|z)mm\d+|%k[0-7])");
-    return std::regex_search(operands, reg);
+    if (operands.find("mm") != std::string::npos &&
+        (operands.find("%xmm") != std::string::npos || operands.find("%ymm") != std::string::npos ||
+         operands.find("%zmm") != std::string::npos))
+        return true;
+    for (std::size_t at = operands.find("%k"); at != std::string::npos; at = operands.find("%k", at + 1))
+        if (at + 2 < operands.size() && operands[at + 2] >= '0' && operands[at + 2] <= '7') return true;
+    return false;
 }
 
-const std::regex& gpr_destination() {
-    // The last operand (AT&T: the destination) is a general register.
-    static const std::regex r(R"(,%(r\w+|e\w+|[abcd]x|[abcd]l|[sd]il?|[sb]pl?)$)");
-    return r;
+// A memory operand "disp(base,index,scale)" or "disp(,index,scale)".
+bool has_index_register(const std::string& operands) {
+    for (std::size_t open = operands.find('('); open != std::string::npos; open = operands.find('(', open + 1)) {
+        const std::size_t close = operands.find(')', open);
+        if (close == std::string::npos) break;
+        if (operands.substr(open, close - open).find(",%") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The destination (AT&T: the last operand) is a general register.
+bool general_register_destination(const std::string& operands) {
+    const std::size_t comma = operands.rfind(',');
+    if (comma == std::string::npos || operands.find(')', comma) != std::string::npos) return false;
+    const std::string last = operands.substr(comma + 1);
+    return !last.empty() && last[0] == '%' && !has_vector_or_mask(last);
 }
 
 std::vector<std::string> check(const Function& f, const std::set<std::string>& callable_externals,
                                std::set<unsigned long>& calls) {
     std::vector<std::string> faults;
-    static const std::regex indexed(R"(\((%\w+)?,%\w+)");
-    static const std::regex call_target(R"(^call\s+([0-9a-f]+) <([^>]+)>)");
     bool flags_from_vectors = false;  // what the last flag-writing instruction read
     for (const std::string& insn : f.instructions) {
         const auto space = insn.find_first_of(" \t");
         const std::string mnemonic = insn.substr(0, space);
-        std::string operands = space == std::string::npos ? "" : insn.substr(insn.find_first_not_of(" \t", space));
+        std::string operands;
+        if (space != std::string::npos) {
+            const auto from = insn.find_first_not_of(" \t", space);
+            if (from != std::string::npos) operands = insn.substr(from);
+        }
         if (const auto hash = operands.find('#'); hash != std::string::npos) operands.erase(hash);
         while (!operands.empty() && operands.back() == ' ') operands.pop_back();
         const auto fault = [&](const char* why) { faults.push_back(f.name + ": " + why + ": " + insn); };
         if (mnemonic.find("gather") != std::string::npos || mnemonic.find("scatter") != std::string::npos)
             fault("gather or scatter");
         // lea computes an address without reading it; nops only pad.
-        if (mnemonic != "lea" && insn.find("nop") == std::string::npos && std::regex_search(operands, indexed))
+        if (mnemonic != "lea" && insn.find("nop") == std::string::npos && has_index_register(operands))
             fault("memory operand with an index register");
         const bool vector_source = has_vector_or_mask(operands);
-        if (vector_source && std::regex_search(operands, gpr_destination()))
+        if (vector_source && general_register_destination(operands))
             fault("vector or mask register into a general register");
         if (mnemonic.rfind("vpextr", 0) == 0 || mnemonic.find("movmsk") != std::string::npos ||
             mnemonic.rfind("kortest", 0) == 0 || mnemonic.rfind("ktest", 0) == 0 ||
@@ -114,18 +135,15 @@ std::vector<std::string> check(const Function& f, const std::set<std::string>& c
                                                            "sub",  "subq", "add",  "addq", "dec",   "decq",  "inc",
                                                            "incq", "and",  "andq", "or",   "xor",   "xorl",  "neg"};
         if (flag_writers.count(mnemonic) != 0) flags_from_vectors = vector_source;
-        if (mnemonic.size() > 1 && mnemonic[0] == 'j' && mnemonic != "jmp" && mnemonic != "jmpq") {
-            if (flags_from_vectors) fault("conditional jump on vector data");
-        }
-        if ((mnemonic == "jmp" || mnemonic == "jmpq" || mnemonic == "call" || mnemonic == "callq") &&
-            operands.find('*') != std::string::npos)
-            fault("indirect jump or call");
-        std::smatch m;
-        if (std::regex_search(insn, m, call_target)) {
-            const std::string target = m[2];
+        if (mnemonic.size() > 1 && mnemonic[0] == 'j' && mnemonic != "jmp" && mnemonic != "jmpq" && flags_from_vectors)
+            fault("conditional jump on vector data");
+        const bool transfer = mnemonic == "jmp" || mnemonic == "jmpq" || mnemonic == "call" || mnemonic == "callq";
+        if (transfer && operands.find('*') != std::string::npos) fault("indirect jump or call");
+        if ((mnemonic == "call" || mnemonic == "callq") && operands.find('<') != std::string::npos) {
+            const std::string target = operands.substr(operands.find('<'));
             bool external = false;
             for (const std::string& e : callable_externals) external |= target.find(e) != std::string::npos;
-            if (!external) calls.insert(std::stoul(m[1], nullptr, 16));
+            if (!external) calls.insert(std::stoul(operands, nullptr, 16));
         }
     }
     return faults;
