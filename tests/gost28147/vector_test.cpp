@@ -162,18 +162,18 @@ TEST_P(VectorPath, SameAsTablePath) {
                     }
 }
 
-// Every length from one block to well past the AVX-512 transform's eighty
-// blocks, and a byte over, in every mode, on the built-in and on random
-// boxes: the masked groups of a short call, every count of them, and the
-// one-block chains.
+// Every length from one block past three steps of the AVX-512 transform (80
+// blocks each), and a partial block over, in every mode, on the built-in and
+// on random boxes: the masked groups of a short call, every count of them,
+// and the one-block chains.
 TEST_P(VectorPath, EveryLengthEveryMode) {
     const GOST_28147_Params boxes = random_params(rng);
     const std::vector<std::uint8_t> key = bytes(rng, 32);
     const std::vector<std::uint8_t> synchro = bytes(rng, 8);
-    const std::vector<std::uint8_t> start = bytes(rng, 8 * 400);
+    const std::vector<std::uint8_t> start = bytes(rng, 8 * 300);
     for (const Mode mode : MODES)
         for (const GOST_28147_Params* params : {static_cast<const GOST_28147_Params*>(nullptr), &boxes})
-            for (std::int32_t blocks = 1; blocks <= 180; ++blocks)
+            for (std::int32_t blocks = 1; blocks <= 260; ++blocks)
                 for (const std::int32_t extra : {0, 5}) {
                     const bool ecb = mode == Mode::ecb_encrypt || mode == Mode::ecb_decrypt;
                     if (ecb && extra != 0) continue;
