@@ -237,8 +237,10 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
 [[gnu::always_inline]] inline __m256i load_word(const void* p) noexcept {
     return _mm256_castsi128_si256(_mm_loadu_si32(p));
 }
+// The store is written out so that the word goes from the vector register
+// to memory, never through a general register.
 [[gnu::always_inline]] inline void store_word(void* p, __m256i v) noexcept {
-    _mm_storeu_si32(p, _mm256_castsi256_si128(v));
+    asm volatile("vmovd %1, %0" : "=m"(*static_cast<std::uint32_t*>(p)) : "x"(_mm256_castsi256_si128(v)));
 }
 
 // One block in word 0 of l and r (the other words carry along unused): the
@@ -342,6 +344,8 @@ void GOST_28147_avx2_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32
         chain_rounds<true>(s, key_a, key_b, l, r);
     }
     for (std::size_t k = 0; k < blocks; ++k, data += 8) {
+        // The pointer stays a pointer: no indexed addressing.
+        asm("" : "+r"(data));
         l = _mm256_xor_si256(l, load_word(data));
         r = _mm256_xor_si256(r, load_word(data + 4));
         chain_rounds<true>(s, key_a, key_b, l, r);
@@ -360,6 +364,8 @@ void GOST_28147_avx2_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std
     __m256i g1 = _mm256_setzero_si256();
     __m256i g2 = _mm256_setzero_si256();
     for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
+        // The pointers stay pointers: no indexed addressing.
+        asm("" : "+r"(in), "+r"(out));
         __m256i l = n1;
         __m256i r = n2;
         chain_rounds<false>(s, key_a, key_b, l, r);

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "vector_switch.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -149,23 +148,19 @@ std::vector<std::string> check(const Function& f, const std::set<std::string>& c
     return faults;
 }
 
-TEST(AvxInstructionStream, NoSecretIndexedAddressOrBranch) {
-#if defined(SULTRA_INSTRUMENTED)
-    GTEST_SKIP() << "sanitizer instrumentation adds its own loads and branches";
-#else
-    if (!GOST_28147_vector_force(GOST_28147_Vector_Path::avx512))
-        GTEST_SKIP() << "no AVX-512 here (the check reads the code, but the build is what matters)";
-    (void)GOST_28147_vector_force(GOST_28147_Vector_Path::automatic);
-    const std::map<unsigned long, Function> functions = disassemble();
-    if (functions.empty()) GTEST_SKIP() << "objdump is not available";
+// Every function reachable from the entry points named `unit`_encrypt,
+// _decrypt, _gamma, _mac and _cfb_encrypt, checked by the rules above.
+void check_unit(const std::map<unsigned long, Function>& functions, const std::string& unit) {
     // The wipes of the broadcast arrays (the C library's wipe or a memset).
     const std::set<std::string> callable_externals = {"explicit_bzero", "memset"};
     std::set<unsigned long> todo;
     for (const auto& [address, f] : functions)
-        for (const char* entry : {"GOST_28147_avx512_encrypt", "GOST_28147_avx512_decrypt", "GOST_28147_avx512_gamma",
-                                  "GOST_28147_avx512_mac", "GOST_28147_avx512_cfb_encrypt"})
-            if (f.name.find(entry) != std::string::npos && f.name.find("_boxes") == std::string::npos) todo.insert(address);
-    ASSERT_EQ(todo.size(), 5u) << "the AVX-512 entry points were not all found in the symbol table";
+        for (const char* entry : {"_encrypt", "_decrypt", "_gamma", "_mac", "_cfb_encrypt"}) {
+            const std::string name = "GOST_28147_" + unit + entry;
+            // Mangled: _Z<length><name>P...
+            if (f.name.find(std::to_string(name.size()) + name + "P") != std::string::npos) todo.insert(address);
+        }
+    ASSERT_EQ(todo.size(), 5u) << "the " << unit << " entry points were not all found in the symbol table";
     std::set<unsigned long> done;
     std::vector<std::string> faults;
     std::size_t instructions = 0;
@@ -184,6 +179,18 @@ TEST(AvxInstructionStream, NoSecretIndexedAddressOrBranch) {
     }
     EXPECT_GT(instructions, 1000u);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// The AVX-512 path, which Valgrind cannot run, and the AVX2 path by the same
+// rules (Valgrind's constant-time test runs it as well).
+TEST(AvxInstructionStream, NoSecretIndexedAddressOrBranch) {
+#if defined(SULTRA_INSTRUMENTED)
+    GTEST_SKIP() << "sanitizer instrumentation adds its own loads and branches";
+#else
+    const std::map<unsigned long, Function> functions = disassemble();
+    if (functions.empty()) GTEST_SKIP() << "objdump is not available";
+    check_unit(functions, "avx512");
+    check_unit(functions, "avx2");
 #endif
 }
 
