@@ -61,11 +61,16 @@ sultra_status ecb_crypt(GOST_28147_ECB* ctx, const std::uint8_t* in, std::uint8_
     const GOST_28147_Vector_Boxes* boxes = length > 0 ? GOST_28147_vector_begin(t, &storage) : nullptr;
     if (boxes != nullptr) {
         const auto blocks = static_cast<std::size_t>(length / 8);
-        const auto crypt = D == direction::encrypt ? GOST_28147_vector_encrypt : GOST_28147_vector_decrypt;
+        const auto crypt = [&](const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
+            if constexpr (D == direction::encrypt)
+                GOST_28147_vector_encrypt(boxes, ctx->key_a, ctx->key_b, from, to, count);
+            else
+                GOST_28147_vector_decrypt(boxes, ctx->key_a, ctx->key_b, from, to, count);
+        };
         if (!ahead) {
-            crypt(boxes, ctx->key_a, ctx->key_b, in, out, blocks);
+            crypt(in, out, blocks);
         } else {
-            for (std::size_t k = 0; k < blocks; ++k) crypt(boxes, ctx->key_a, ctx->key_b, in + 8 * k, out + 8 * k, 1);
+            for (std::size_t k = 0; k < blocks; ++k) crypt(in + 8 * k, out + 8 * k, 1);
         }
     } else {
         std::int32_t done = 0;

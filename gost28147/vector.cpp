@@ -105,8 +105,10 @@ namespace {
 
 // The vector transforms keep the broadcast key shares in arrays they wipe, but
 // the compiler also spills copies of them into the transform's frame, where
-// no wipe can name them. A frame at least as large, wiped right after the
-// transform returns from the same caller, overwrites that dead stack.
+// no wipe can name them (and the chains' per-round broadcasts, when it runs
+// short of registers). A frame larger than any of theirs (2 KiB at most),
+// wiped right after the transform returns from the same caller, overwrites
+// that dead stack.
 [[gnu::noinline]] void burn_transform_frame() noexcept {
     unsigned char frame[4096];
     sultra_wipe(frame, sizeof frame);
