@@ -106,11 +106,22 @@ namespace {
 // The vector transforms keep the broadcast key shares in arrays they wipe, but
 // the compiler also spills copies of them into the transform's frame, where
 // no wipe can name them (and the chains' per-round broadcasts, when it runs
-// short of registers). A frame larger than any of theirs (2 KiB at most),
-// wiped right after the transform returns from the same caller, overwrites
-// that dead stack.
+// short of registers). A frame larger than any of theirs, wiped right after
+// the transform returns from the same caller, overwrites that dead stack:
+// theirs are at most 2.2 KiB in optimised builds and 6.2 KiB with
+// AddressSanitizer's red zones.
+#if defined(__SANITIZE_ADDRESS__)
+#define GOST_28147_BURN_BYTES 8192
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GOST_28147_BURN_BYTES 8192
+#endif
+#endif
+#ifndef GOST_28147_BURN_BYTES
+#define GOST_28147_BURN_BYTES 4096
+#endif
 [[gnu::noinline]] void burn_transform_frame() noexcept {
-    unsigned char frame[4096];
+    unsigned char frame[GOST_28147_BURN_BYTES];
     sultra_wipe(frame, sizeof frame);
     asm volatile("" : : "r"(frame) : "memory");
 }

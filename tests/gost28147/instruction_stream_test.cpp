@@ -150,7 +150,7 @@ std::vector<std::string> check(const Function& f, const std::set<std::string>& c
 
 // Every function reachable from the entry points named `unit`_encrypt,
 // _decrypt, _gamma, _mac and _cfb_encrypt, checked by the rules above.
-void check_unit(const std::map<unsigned long, Function>& functions, const std::string& unit) {
+[[maybe_unused]] void check_unit(const std::map<unsigned long, Function>& functions, const std::string& unit) {
     // The wipes of the broadcast arrays (the C library's wipe or a memset).
     const std::set<std::string> callable_externals = {"explicit_bzero", "memset"};
     std::set<unsigned long> todo;
