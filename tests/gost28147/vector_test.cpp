@@ -138,7 +138,9 @@ TEST_P(VectorPath, SameAsTablePath) {
     struct Layout {
         std::size_t in_off, out_off;
     };
-    const Layout layouts[] = {{0, 20000}, {1, 20003}, {5, 5}, {40, 32}, {40, 0}};
+    // Outputs after the input and inside it (8 and 3 bytes on) take the
+    // block-ordered and byte-ordered paths.
+    const Layout layouts[] = {{0, 20000}, {1, 20003}, {5, 5}, {40, 32}, {40, 0}, {32, 40}, {0, 3}};
     for (const Mode mode : MODES)
         for (const GOST_28147_Params* params : param_sets)
             for (const std::int32_t length : lengths)
