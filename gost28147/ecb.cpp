@@ -41,8 +41,8 @@ void crypt_one(const std::uint32_t* t, const std::uint32_t* a, const std::uint32
 }
 
 // An output that starts inside the input, after its start, would overwrite
-// input blocks not yet read by a group of lanes; there the blocks go one at
-// a time, first to last, which is the defined result.
+// input blocks not yet read by a group of lanes or a vector group; there the
+// blocks go one at a time, first to last, which is the defined result.
 bool output_ahead_of_input(const std::uint8_t* in, const std::uint8_t* out, std::int32_t length) noexcept {
     const auto i = reinterpret_cast<std::uintptr_t>(in);
     const auto o = reinterpret_cast<std::uintptr_t>(out);
@@ -56,20 +56,29 @@ sultra_status ecb_crypt(GOST_28147_ECB* ctx, const std::uint8_t* in, std::uint8_
     if (status != STATUS_OK) return status;
 
     const std::uint32_t* t = ctx->params->tables;
-    std::int32_t done = 0;
-    if (!output_ahead_of_input(in, out, length)) {
-        GOST_28147_Vector_Boxes boxes;
-        if (GOST_28147_vector_begin(t, length, &boxes)) {
-            const std::size_t batches = static_cast<std::size_t>(length) / (8 * GOST_28147_VECTOR_BATCH);
+    const bool ahead = output_ahead_of_input(in, out, length);
+    GOST_28147_Vector_Boxes storage;
+    const GOST_28147_Vector_Boxes* boxes = length > 0 ? GOST_28147_vector_begin(t, &storage) : nullptr;
+    if (boxes != nullptr) {
+        const auto blocks = static_cast<std::size_t>(length / 8);
+        const auto crypt = [&](const std::uint8_t* from, std::uint8_t* to, std::size_t count) {
             if constexpr (D == direction::encrypt)
-                GOST_28147_vector_encrypt(&boxes, ctx->key_a, ctx->key_b, in, out, batches);
+                GOST_28147_vector_encrypt(boxes, ctx->key_a, ctx->key_b, from, to, count);
             else
-                GOST_28147_vector_decrypt(&boxes, ctx->key_a, ctx->key_b, in, out, batches);
-            done = static_cast<std::int32_t>(batches * 8 * GOST_28147_VECTOR_BATCH);
+                GOST_28147_vector_decrypt(boxes, ctx->key_a, ctx->key_b, from, to, count);
+        };
+        if (!ahead) {
+            crypt(in, out, blocks);
+        } else {
+            for (std::size_t k = 0; k < blocks; ++k) crypt(in + 8 * k, out + 8 * k, 1);
         }
-        for (; length - done >= 8 * GOST_28147_LANES; done += 8 * GOST_28147_LANES) crypt_lanes<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
+    } else {
+        std::int32_t done = 0;
+        if (!ahead)
+            for (; length - done >= 8 * GOST_28147_LANES; done += 8 * GOST_28147_LANES)
+                crypt_lanes<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
+        for (; done < length; done += 8) crypt_one<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
     }
-    for (; done < length; done += 8) crypt_one<D>(t, ctx->key_a, ctx->key_b, in + done, out + done);
 
     GOST_28147_key_refresh(ctx->random, ctx->key_a, ctx->key_b);
     return STATUS_OK;

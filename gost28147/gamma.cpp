@@ -28,7 +28,15 @@ sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Para
         ctx->counter[0] = 0;
         ctx->counter[1] = 0;
     }
-    GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, ctx->counter, ctx->counter);
+    GOST_28147_Vector_Boxes storage;
+    const GOST_28147_Vector_Boxes* boxes = GOST_28147_vector_begin(ctx->params->tables, &storage);
+    if (boxes != nullptr) {
+        // Words in memory order are the block's little-endian bytes (x86).
+        auto* counter = reinterpret_cast<std::uint8_t*>(ctx->counter);
+        GOST_28147_vector_encrypt(boxes, ctx->key_a, ctx->key_b, counter, counter, 1);
+    } else {
+        GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, ctx->counter, ctx->counter);
+    }
     ctx->position = 8;
     // The shares that encrypted the synchro are not the ones the data see.
     GOST_28147_key_refresh(random, ctx->key_a, ctx->key_b);
@@ -109,37 +117,46 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
         done = n;
     }
 
-    // Long runs of whole blocks on the vector path: a batch of counters
-    // stepped ahead, encrypted in place into gamma blocks and XORed on. The
-    // vector transform reads a group of input blocks before it writes them,
-    // so an output that starts inside the input, after its first byte, stays
-    // on the byte-ordered path below, which gives the defined result.
+    // The vector path: counters stepped ahead a chunk at a time, encrypted
+    // in place into gamma blocks and XORed on, a partial last block with
+    // them (its gamma stays for the next call). The fused XOR reads a group
+    // of input blocks before it writes them, so an output that starts inside
+    // the input, after its first byte, and a partial block take the
+    // byte-ordered XOR instead, which gives the defined result.
     const auto in_address = reinterpret_cast<std::uintptr_t>(in);
     const auto out_address = reinterpret_cast<std::uintptr_t>(out);
     const bool forward_overlap =
         out_address > in_address && out_address - in_address < static_cast<std::uintptr_t>(length);
-    GOST_28147_Vector_Boxes boxes;
-    constexpr std::int32_t batch_bytes = 8 * GOST_28147_VECTOR_BATCH;
-    if (!forward_overlap && length - done >= batch_bytes && GOST_28147_vector_begin(t, length, &boxes)) {
+    GOST_28147_Vector_Boxes storage;
+    const GOST_28147_Vector_Boxes* boxes = done < length ? GOST_28147_vector_begin(t, &storage) : nullptr;
+    if (boxes != nullptr) {
         // Words in memory order are the blocks' little-endian bytes (x86).
-        std::uint32_t chunk[2 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
+        constexpr auto chunk_blocks = static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK);
+        std::uint32_t chunk[2 * chunk_blocks];
         auto* bytes = reinterpret_cast<std::uint8_t*>(chunk);
-        std::size_t batches = 0;
-        while (length - done >= batch_bytes) {
-            batches = static_cast<std::size_t>((length - done) / batch_bytes);
-            if (batches > GOST_28147_VECTOR_CHUNK) batches = GOST_28147_VECTOR_CHUNK;
-            GOST_28147_gamma_steps(ctx->counter, chunk, batches * GOST_28147_VECTOR_BATCH);
-            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, bytes, in + done, out + done, batches);
-            done += static_cast<std::int32_t>(batches) * batch_bytes;
+        while (done < length) {
+            const std::int32_t left = length - done;
+            const std::int32_t needed = (left + 7) / 8;
+            const std::int32_t blocks = needed < chunk_blocks ? needed : chunk_blocks;
+            const std::int32_t n = left < 8 * blocks ? left : 8 * blocks;
+            const auto count = static_cast<std::size_t>(blocks);
+            GOST_28147_gamma_steps(ctx->counter, chunk, count);
+            if (!forward_overlap && n == 8 * blocks) {
+                GOST_28147_vector_gamma(boxes, ctx->key_a, ctx->key_b, bytes, in + done, out + done, count);
+            } else {
+                GOST_28147_vector_encrypt(boxes, ctx->key_a, ctx->key_b, bytes, bytes, count);
+                xor_bytes(out + done, in + done, bytes, n);
+            }
+            std::memcpy(ctx->gamma, bytes + 8 * (blocks - 1), 8);
+            ctx->position = n - 8 * (blocks - 1);
+            done += n;
         }
-        std::memcpy(ctx->gamma, bytes + batches * batch_bytes - 8, 8);
-        ctx->position = 8;
         sultra_wipe(chunk, sizeof chunk);
     }
 
-    // Whole blocks: counters stepped ahead, several blocks encrypted at once.
-    // Each batch ends with its last gamma block in the context, as if the
-    // bytes had been taken one at a time.
+    // The table path. Whole blocks: counters stepped ahead, several blocks
+    // encrypted at once. Each batch ends with its last gamma block in the
+    // context, as if the bytes had been taken one at a time.
     std::uint32_t lanes[2 * GOST_28147_LANES];
     std::uint8_t gamma[8 * GOST_28147_LANES];
     while (length - done >= 8) {

@@ -65,10 +65,14 @@ void bytes_step(GOST_28147_Gamma_FB* ctx, direction dir, const std::uint8_t* in,
 // Whole blocks of encryption: each gamma block needs the ciphertext of the
 // block before, so they are made one after the other, the feedback block
 // held in registers.
-void encrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8_t* out, std::int32_t blocks,
-                    std::uint32_t* fb) noexcept {
+void encrypt_blocks(GOST_28147_Gamma_FB* ctx, const GOST_28147_Vector_Boxes* boxes, const std::uint8_t* in,
+                    std::uint8_t* out, std::int32_t blocks, std::uint32_t* fb) noexcept {
     std::uint32_t gamma[2];
-    GOST_28147_cfb_encrypt_blocks(ctx->params->tables, ctx->key_a, ctx->key_b, fb, gamma, in, out, blocks);
+    if (boxes != nullptr)
+        GOST_28147_vector_cfb_encrypt(boxes, ctx->key_a, ctx->key_b, fb, gamma, in, out,
+                                      static_cast<std::size_t>(blocks));
+    else
+        GOST_28147_cfb_encrypt_blocks(ctx->params->tables, ctx->key_a, ctx->key_b, fb, gamma, in, out, blocks);
     store_block(ctx->gamma, gamma);
     sultra_wipe(gamma, sizeof gamma);
 }
@@ -76,23 +80,19 @@ void encrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8
 // Whole blocks of decryption: the ciphertext is all known, so the gamma
 // blocks are made several at a time. A batch's ciphertext is read whole
 // before any of its plaintext is written, which keeps in place working.
-void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8_t* out, std::int32_t blocks,
-                    std::uint32_t* fb) noexcept {
+void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const GOST_28147_Vector_Boxes* boxes, const std::uint8_t* in,
+                    std::uint8_t* out, std::int32_t blocks, std::uint32_t* fb) noexcept {
     const std::uint32_t* t = ctx->params->tables;
     std::int32_t done = 0;
 
-    // Long runs on the vector path: the gamma inputs of a batch (the
-    // feedback block, then every ciphertext block but the batch's last) and
-    // the next feedback block are copied out before any output is written.
-    constexpr auto batch_blocks = static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH);
-    GOST_28147_Vector_Boxes boxes;
-    if (blocks >= batch_blocks && GOST_28147_vector_begin(t, 8 * blocks, &boxes)) {
-        std::uint8_t chunk[8 * GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK];
-        while (blocks - done >= batch_blocks) {
-            std::int32_t batches = (blocks - done) / batch_blocks;
-            if (batches > static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK))
-                batches = static_cast<std::int32_t>(GOST_28147_VECTOR_CHUNK);
-            const std::int32_t n = batches * batch_blocks;
+    // The vector path: the gamma inputs of a chunk (the feedback block,
+    // then every ciphertext block but the chunk's last) and the next
+    // feedback block are copied out before any output is written.
+    constexpr auto chunk_blocks = static_cast<std::int32_t>(GOST_28147_VECTOR_BATCH * GOST_28147_VECTOR_CHUNK);
+    if (boxes != nullptr) {
+        std::uint8_t chunk[8 * chunk_blocks];
+        while (done < blocks) {
+            const std::int32_t n = blocks - done < chunk_blocks ? blocks - done : chunk_blocks;
             const std::uint8_t* src = in + 8 * done;
             std::uint8_t* dst = out + 8 * done;
             store_block(chunk, fb);
@@ -101,7 +101,7 @@ void decrypt_blocks(GOST_28147_Gamma_FB* ctx, const std::uint8_t* in, std::uint8
             // Each input group is read before the output group at its index
             // is written; an output just before the input overwrites only
             // bytes already read or copied.
-            GOST_28147_vector_gamma(&boxes, ctx->key_a, ctx->key_b, chunk, src, dst, static_cast<std::size_t>(batches));
+            GOST_28147_vector_gamma(boxes, ctx->key_a, ctx->key_b, chunk, src, dst, static_cast<std::size_t>(n));
             std::memcpy(ctx->gamma, chunk + 8 * (n - 1), 8);
             done += n;
         }
@@ -164,15 +164,19 @@ sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std:
     const bool forward_overlap =
         out_address > in_address && out_address < in_address + static_cast<std::uintptr_t>(length);
 
+    GOST_28147_Vector_Boxes storage;
+    const GOST_28147_Vector_Boxes* boxes =
+        done < length ? GOST_28147_vector_begin(ctx->params->tables, &storage) : nullptr;
+
     // Whole blocks, with the feedback block held as words.
     const std::int32_t blocks = forward_overlap ? 0 : (length - done) / 8;
     if (blocks > 0) {
         std::uint32_t fb[2];
         load_block(fb, ctx->feedback);
         if (dir == direction::encrypt) {
-            encrypt_blocks(ctx, in + done, out + done, blocks, fb);
+            encrypt_blocks(ctx, boxes, in + done, out + done, blocks, fb);
         } else {
-            decrypt_blocks(ctx, in + done, out + done, blocks, fb);
+            decrypt_blocks(ctx, boxes, in + done, out + done, blocks, fb);
         }
         store_block(ctx->feedback, fb);
         sultra_wipe(fb, sizeof fb);
@@ -182,11 +186,15 @@ sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std:
     // The rest, block by block: the gamma is made from the feedback block as
     // it stands (a partial last block, or every block of an overlapping call).
     while (done < length) {
-        std::uint32_t block[2];
-        load_block(block, ctx->feedback);
-        GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, block, block);
-        store_block(ctx->gamma, block);
-        sultra_wipe(block, sizeof block);
+        if (boxes != nullptr) {
+            GOST_28147_vector_encrypt(boxes, ctx->key_a, ctx->key_b, ctx->feedback, ctx->gamma, 1);
+        } else {
+            std::uint32_t block[2];
+            load_block(block, ctx->feedback);
+            GOST_28147_encrypt_block(ctx->params->tables, ctx->key_a, ctx->key_b, block, block);
+            store_block(ctx->gamma, block);
+            sultra_wipe(block, sizeof block);
+        }
         ctx->position = 0;
         const std::int32_t n = length - done < 8 ? length - done : 8;
         bytes_step(ctx, dir, in + done, out + done, n);

@@ -6,6 +6,7 @@
 #include "gost28147.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
+#include "vector.h"
 
 sultra_status GOST_28147_mac_clear(GOST_28147_MAC* ctx) noexcept {
     const sultra_status status = sultra_clear_check(ctx, GOST_28147_MAC_TAG);
@@ -64,11 +65,19 @@ sultra_status GOST_28147_mac_update(GOST_28147_MAC* ctx, const std::uint8_t* dat
     }
     if (length - done > 0) {
         std::uint32_t state[2] = {ctx->state[0], ctx->state[1]};
-        load_block(block, ctx->buffer);
-        GOST_28147_mac_block(t, ctx->key_a, ctx->key_b, state, block);
-        // Whole blocks straight from the input, keeping the last one back.
+        // The buffered block, then whole blocks straight from the input,
+        // keeping the last one back.
         const std::int32_t blocks = (length - done - 1) / 8;
-        GOST_28147_mac_blocks(t, ctx->key_a, ctx->key_b, state, data + done, blocks);
+        GOST_28147_Vector_Boxes storage;
+        const GOST_28147_Vector_Boxes* boxes = GOST_28147_vector_begin(t, &storage);
+        if (boxes != nullptr) {
+            GOST_28147_vector_mac(boxes, ctx->key_a, ctx->key_b, state, ctx->buffer, data + done,
+                                  static_cast<std::size_t>(blocks));
+        } else {
+            load_block(block, ctx->buffer);
+            GOST_28147_mac_block(t, ctx->key_a, ctx->key_b, state, block);
+            GOST_28147_mac_blocks(t, ctx->key_a, ctx->key_b, state, data + done, blocks);
+        }
         done += 8 * blocks;
         ctx->state[0] = state[0];
         ctx->state[1] = state[1];
@@ -92,10 +101,16 @@ sultra_status GOST_28147_mac_final(GOST_28147_MAC* ctx, std::uint8_t out[8]) noe
     const std::int32_t count = buffered(ctx);
     if (count != 0) {
         std::memset(ctx->buffer + count, 0, static_cast<std::size_t>(8 - count));
-        std::uint32_t block[2];
-        load_block(block, ctx->buffer);
-        GOST_28147_mac_block(ctx->params->tables, ctx->key_a, ctx->key_b, r, block);
-        sultra_wipe(block, sizeof block);
+        GOST_28147_Vector_Boxes storage;
+        const GOST_28147_Vector_Boxes* boxes = GOST_28147_vector_begin(ctx->params->tables, &storage);
+        if (boxes != nullptr) {
+            GOST_28147_vector_mac(boxes, ctx->key_a, ctx->key_b, r, ctx->buffer, nullptr, 0);
+        } else {
+            std::uint32_t block[2];
+            load_block(block, ctx->buffer);
+            GOST_28147_mac_block(ctx->params->tables, ctx->key_a, ctx->key_b, r, block);
+            sultra_wipe(block, sizeof block);
+        }
     }
     GOST_28147_store_le32(out, r[0]);
     GOST_28147_store_le32(out + 4, r[1]);

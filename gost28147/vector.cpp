@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "gost28147.h"
 #include "sultra_cpu.h"
 #include "sultra_wipe.h"
 #include "vector_switch.h"
@@ -47,23 +48,34 @@ GOST_28147_Vector_Kind chosen() noexcept {
     return best();
 }
 
-constexpr std::uint32_t ror11(std::uint32_t x) noexcept { return (x >> 11) | (x << 21); }
-constexpr std::uint32_t rol11(std::uint32_t x) noexcept { return (x << 11) | (x >> 21); }
+// The boxes of a packed set in the layout of the vector transforms.
+constexpr GOST_28147_Vector_Boxes boxes_of(const std::uint8_t (&k)[8][16], GOST_28147_Vector_Kind kind) noexcept {
+    GOST_28147_Vector_Boxes boxes{};
+    boxes.kind = kind;
+    for (int j = 0; j < 4; ++j)
+        for (int v = 0; v < 32; ++v) {
+            boxes.lo[j][v] = k[2 * j][v & 15];
+            boxes.hi[j][v] = static_cast<std::uint8_t>(k[2 * j + 1][v & 15] << 4);
+        }
+    for (int j = 0; j < 4; ++j)
+        for (int v = 0; v < 16; ++v) {
+            boxes.lo64[16 * j + v] = boxes.lo[j][v];
+            boxes.hi64[16 * j + v] = boxes.hi[j][v];
+        }
+    return boxes;
+}
 
-// Table T (T0..T3 at shift 24, 16, 8, 0) holds ROL11((16 K_high[h] +
-// K_low[l]) << shift) at 16h + l: row h = 0 gives the low box, column l = 0
-// the high box. Rebuilding the whole table from those and comparing every
-// word tells whether the table is such an expansion at all.
-bool recover(const std::uint32_t* table, unsigned shift, std::uint8_t* low, std::uint8_t* high) noexcept {
-    for (int v = 0; v < 16; ++v) {
-        low[v] = static_cast<std::uint8_t>((ror11(table[v]) >> shift) & 15);
-        high[v] = static_cast<std::uint8_t>((ror11(table[16 * v]) >> (shift + 4)) & 15);
-    }
-    std::uint32_t differ = 0;
-    for (int h = 0; h < 16; ++h)
-        for (int l = 0; l < 16; ++l)
-            differ |= table[16 * h + l] ^ rol11(static_cast<std::uint32_t>(16 * high[h] + low[l]) << shift);
-    return differ == 0;
+// The built-in parameters are a constant object in read-only memory, made
+// from GOST_28147_TEST_SBOX at compile time (params.cpp): no native can
+// write them, so their boxes need no check.
+constinit const GOST_28147_Vector_Boxes default_avx2 = boxes_of(GOST_28147_TEST_SBOX, GOST_28147_Vector_Kind::avx2);
+constinit const GOST_28147_Vector_Boxes default_avx512 =
+    boxes_of(GOST_28147_TEST_SBOX, GOST_28147_Vector_Kind::avx512);
+
+const GOST_28147_Vector_Boxes* default_boxes(GOST_28147_Vector_Kind kind) noexcept {
+    if (kind == GOST_28147_Vector_Kind::avx512) return &default_avx512;
+    if (kind == GOST_28147_Vector_Kind::avx2) return &default_avx2;
+    return nullptr;
 }
 
 }  // namespace
@@ -75,77 +87,87 @@ bool GOST_28147_vector_force(GOST_28147_Vector_Path path) noexcept {
     return true;
 }
 
-bool GOST_28147_vector_begin(const std::uint32_t* tables, std::int32_t length,
-                             GOST_28147_Vector_Boxes* boxes) noexcept {
-    if (length < GOST_28147_VECTOR_MIN_BYTES) return false;
+const GOST_28147_Vector_Boxes* GOST_28147_vector_begin(const std::uint32_t* tables,
+                                                       GOST_28147_Vector_Boxes* storage) noexcept {
     const GOST_28147_Vector_Kind kind = chosen();
-    if (kind == GOST_28147_Vector_Kind::none) return false;
-    // k[m] is box K(m+1); T3 holds K1, K2, T2 K3, K4, T1 K5, K6, T0 K7, K8.
-    std::uint8_t k[8][16];
-    bool exact = true;
-    for (int j = 0; j < 4; ++j)
-        exact &= recover(tables + 256 * (3 - j), static_cast<unsigned>(8 * j), k[2 * j], k[2 * j + 1]);
-    if (!exact) return false;
-    boxes->kind = kind;
-    for (int j = 0; j < 4; ++j)
-        for (int v = 0; v < 32; ++v) {
-            boxes->lo[j][v] = k[2 * j][v & 15];
-            boxes->hi[j][v] = static_cast<std::uint8_t>(k[2 * j + 1][v & 15] << 4);
-        }
-    for (int j = 0; j < 4; ++j)
-        for (int v = 0; v < 16; ++v) {
-            boxes->lo64[16 * j + v] = boxes->lo[j][v];
-            boxes->hi64[16 * j + v] = boxes->hi[j][v];
-        }
-    return true;
+    if (kind == GOST_28147_Vector_Kind::none) return nullptr;
+    if (tables == GOST_28147_default_params.tables) return default_boxes(kind);
+    const bool exact = kind == GOST_28147_Vector_Kind::avx512 ? GOST_28147_avx512_boxes(tables, storage)
+                                                              : GOST_28147_avx2_boxes(tables, storage);
+    if (!exact) return nullptr;
+    storage->kind = kind;
+    return storage;
 }
+
+const GOST_28147_Vector_Boxes* GOST_28147_vector_default() noexcept { return default_boxes(chosen()); }
 
 namespace {
 
 // The vector transforms keep the broadcast key shares in arrays they wipe, but
 // the compiler also spills copies of them into the transform's frame, where
-// no wipe can name them. A frame at least as large, wiped right after the
-// transform returns from the same caller, overwrites that dead stack.
+// no wipe can name them (and the chains' per-round broadcasts, when it runs
+// short of registers). A frame larger than any of theirs, wiped right after
+// the transform returns from the same caller, overwrites that dead stack:
+// theirs are at most 2.2 KiB in optimised builds and 6.2 KiB with
+// AddressSanitizer's red zones.
+#if defined(__SANITIZE_ADDRESS__)
+#define GOST_28147_BURN_BYTES 8192
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GOST_28147_BURN_BYTES 8192
+#endif
+#endif
+#ifndef GOST_28147_BURN_BYTES
+#define GOST_28147_BURN_BYTES 4096
+#endif
 [[gnu::noinline]] void burn_transform_frame() noexcept {
-    unsigned char frame[8192];
+    unsigned char frame[GOST_28147_BURN_BYTES];
     sultra_wipe(frame, sizeof frame);
     asm volatile("" : : "r"(frame) : "memory");
 }
 
 }  // namespace
 
+// Runs the AVX-512 or the AVX2 form of a transform, then burns its frame.
+#define GOST_28147_DISPATCH(name, ...)                              \
+    do {                                                            \
+        if (boxes->kind == GOST_28147_Vector_Kind::avx512) {        \
+            GOST_28147_avx512_##name(__VA_ARGS__);                  \
+            burn_transform_frame();                                 \
+        } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {   \
+            GOST_28147_avx2_##name(__VA_ARGS__);                    \
+            burn_transform_frame();                                 \
+        }                                                           \
+    } while (false)
+
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
-        GOST_28147_avx512_encrypt(boxes, key_a, key_b, in, out, batches);
-        burn_transform_frame();
-    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
-        GOST_28147_avx2_encrypt(boxes, key_a, key_b, in, out, batches);
-        burn_transform_frame();
-    }
+                               std::size_t blocks) noexcept {
+    GOST_28147_DISPATCH(encrypt, boxes, key_a, key_b, in, out, blocks);
 }
 
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
-        GOST_28147_avx512_decrypt(boxes, key_a, key_b, in, out, batches);
-        burn_transform_frame();
-    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
-        GOST_28147_avx2_decrypt(boxes, key_a, key_b, in, out, batches);
-        burn_transform_frame();
-    }
+                               std::size_t blocks) noexcept {
+    GOST_28147_DISPATCH(decrypt, boxes, key_a, key_b, in, out, blocks);
 }
 
 void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                             std::uint8_t* out, std::size_t batches) noexcept {
-    if (boxes->kind == GOST_28147_Vector_Kind::avx512) {
-        GOST_28147_avx512_gamma(boxes, key_a, key_b, blocks, in, out, batches);
-        burn_transform_frame();
-    } else if (boxes->kind == GOST_28147_Vector_Kind::avx2) {
-        GOST_28147_avx2_gamma(boxes, key_a, key_b, blocks, in, out, batches);
-        burn_transform_frame();
-    }
+                             std::uint8_t* out, std::size_t count) noexcept {
+    GOST_28147_DISPATCH(gamma, boxes, key_a, key_b, blocks, in, out, count);
 }
+
+void GOST_28147_vector_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
+                           const std::uint8_t* data, std::size_t blocks) noexcept {
+    GOST_28147_DISPATCH(mac, boxes, key_a, key_b, state, first, data, blocks);
+}
+
+void GOST_28147_vector_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                                   const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
+                                   const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
+    GOST_28147_DISPATCH(cfb_encrypt, boxes, key_a, key_b, feedback, gamma, in, out, blocks);
+}
+
+#undef GOST_28147_DISPATCH

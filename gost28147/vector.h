@@ -1,29 +1,29 @@
-// The vector path of the parallel modes (ECB, gamma, feedback decryption):
-// many blocks through the 32-round transforms at once in SIMD registers,
-// chosen at run time, with the table path as the fallback.
+// The vector path of every keyed mode: blocks through the 32-round (and the
+// 16-round) transforms in SIMD registers, chosen at run time, with the table
+// path as the fallback on processors without AVX2.
 //
-// The vector code cannot read the 1024-word tables; it substitutes nibbles
-// with byte shuffles over the eight 4-bit boxes. The boxes are recovered
-// from the tables at the start of each call and the tables are rebuilt from
-// them and compared word for word: tables that are not an expansion of
-// eight boxes (words written through raw memory) fail the comparison and the
-// call takes the table path, whose result is then the defined one.
+// The vector code never reads the 1024-word tables with a data-dependent
+// index; it substitutes nibbles with byte shuffles (AVX2) or byte
+// permutations (AVX-512 VBMI) over the eight 4-bit boxes held in registers,
+// so no load address and no branch depends on the key or the data. The
+// boxes are recovered from the tables at the start of each call and the
+// tables are checked against them word for word: tables that are not an
+// expansion of eight boxes (words written through raw memory) fail the
+// check and the call takes the table path, whose result is then the defined
+// one. The built-in parameters are read-only; their boxes are made at
+// compile time and not checked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Blocks per batch of the vector transforms; calls hand them multiples.
+// Blocks per batch of the AVX2 transform (five groups of eight), and half
+// the blocks the AVX-512 transform runs at once (five groups of sixteen).
 inline constexpr std::size_t GOST_28147_VECTOR_BATCH = 40;
 
 // Batches the gamma modes prepare at once on the stack (2560 bytes), so
 // the per-call set-up of the vector transforms is paid once per chunk.
 inline constexpr std::size_t GOST_28147_VECTOR_CHUNK = 8;
-
-// Calls shorter than this many bytes stay on the table path: recovering and
-// checking the boxes costs about 0.3 us, the table path's time for 100
-// bytes; from two batches on the vector path is ahead (measured on ECB).
-inline constexpr std::int32_t GOST_28147_VECTOR_MIN_BYTES = 640;
 
 enum class GOST_28147_Vector_Kind : int { none, avx2, avx512 };
 
@@ -40,47 +40,66 @@ struct GOST_28147_Vector_Boxes {
     alignas(64) std::uint8_t hi64[64];
 };
 
-// Fills `boxes` and returns true when a call of `length` bytes over
-// `tables` should take the vector path: a vector unit is present and
-// allowed, the call is long enough, and the tables are an exact expansion.
-[[nodiscard]] bool GOST_28147_vector_begin(const std::uint32_t* tables, std::int32_t length,
-                                           GOST_28147_Vector_Boxes* boxes) noexcept;
+// The boxes a call over `tables` runs with, or null for the table path: no
+// vector unit (or the table path forced), or tables that are not an exact
+// expansion of eight boxes. `storage` is filled unless the tables are the
+// built-in parameters'.
+[[nodiscard]] const GOST_28147_Vector_Boxes* GOST_28147_vector_begin(const std::uint32_t* tables,
+                                                                     GOST_28147_Vector_Boxes* storage) noexcept;
 
-// `batches` * GOST_28147_VECTOR_BATCH blocks from `in` to `out`, each
-// exactly as GOST_28147_encrypt_block (decrypt_block) gives it. Blocks are
-// read whole, up to two batches at a time, before any of them is written,
-// so out == in works, and so does any out before in.
+// The built-in parameters' boxes, or null for the table path.
+[[nodiscard]] const GOST_28147_Vector_Boxes* GOST_28147_vector_default() noexcept;
+
+// `blocks` blocks from `in` to `out`, each exactly as GOST_28147_encrypt_block
+// (decrypt_block) gives it. Blocks are read whole, up to eighty at a time,
+// before any of them is written, so out == in works, and so does any out
+// before in.
 void GOST_28147_vector_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept;
+                               std::size_t blocks) noexcept;
 void GOST_28147_vector_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept;
+                               std::size_t blocks) noexcept;
 
 // Encrypts `blocks` in place as GOST_28147_vector_encrypt does and writes
-// out = in XOR the encrypted blocks, batch by batch (out == in works).
+// out = in XOR the encrypted blocks, group by group (out == in works).
 void GOST_28147_vector_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                             std::uint8_t* out, std::size_t batches) noexcept;
+                             std::uint8_t* out, std::size_t count) noexcept;
+
+// The imitation insert chain: with `first` (8 bytes) not null, state =
+// 16-round transform of (state XOR first); then the same for each of the
+// `blocks` blocks of `data`, as GOST_28147_mac_block.
+void GOST_28147_vector_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
+                           const std::uint8_t* data, std::size_t blocks) noexcept;
+
+// Feedback encryption of whole blocks, as GOST_28147_cfb_encrypt_blocks.
+void GOST_28147_vector_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                                   const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
+                                   const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept;
 
 // The AVX2 and AVX-512 implementations (each in its own translation unit,
 // the only code built for those extensions; called only after the run-time
-// check).
-void GOST_28147_avx2_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                             const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                             std::size_t batches) noexcept;
-void GOST_28147_avx2_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                             const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                             std::size_t batches) noexcept;
-void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                           const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                           std::uint8_t* out, std::size_t batches) noexcept;
-void GOST_28147_avx512_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept;
-void GOST_28147_avx512_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                               const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept;
-void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
-                             const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                             std::uint8_t* out, std::size_t batches) noexcept;
+// check). The *_boxes functions recover the boxes and check the tables.
+#define GOST_28147_VECTOR_UNIT(unit)                                                                                  \
+    [[nodiscard]] bool GOST_28147_##unit##_boxes(const std::uint32_t* tables, GOST_28147_Vector_Boxes* boxes) noexcept; \
+    void GOST_28147_##unit##_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,                \
+                                     const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,           \
+                                     std::size_t blocks) noexcept;                                                    \
+    void GOST_28147_##unit##_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,                \
+                                     const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,           \
+                                     std::size_t blocks) noexcept;                                                    \
+    void GOST_28147_##unit##_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,                  \
+                                   const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,          \
+                                   std::uint8_t* out, std::size_t count) noexcept;                                    \
+    void GOST_28147_##unit##_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,                    \
+                                 const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,       \
+                                 const std::uint8_t* data, std::size_t blocks) noexcept;                              \
+    void GOST_28147_##unit##_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,            \
+                                         const std::uint32_t* key_b, std::uint32_t feedback[2],                       \
+                                         std::uint32_t gamma[2], const std::uint8_t* in, std::uint8_t* out,           \
+                                         std::size_t blocks) noexcept;
+GOST_28147_VECTOR_UNIT(avx2)
+GOST_28147_VECTOR_UNIT(avx512)
+#undef GOST_28147_VECTOR_UNIT

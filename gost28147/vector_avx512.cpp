@@ -51,12 +51,17 @@ struct Substitution {
             _mm512_set1_epi32(0x30201000)};
 }
 
-[[gnu::always_inline]] inline __m512i substitute(const Substitution& s, __m512i x) noexcept {
+// other XOR f(x): the low-nibble index is (x & 0x0F) | 16 j in byte j, the
+// high-nibble one the same of x >> 4; both results are rotated by 11 side by
+// side (their bits do not overlap, so the rotation of their union is the
+// union of their rotations) and meet `other` in one three-way XOR.
+[[gnu::always_inline]] inline __m512i substitute(const Substitution& s, __m512i x, __m512i other) noexcept {
     // (x & nibble) | position: the ternary-logic truth table 0xEA.
     const __m512i l = _mm512_ternarylogic_epi32(x, s.nibble, s.position, 0xEA);
     const __m512i h = _mm512_ternarylogic_epi32(_mm512_srli_epi32(x, 4), s.nibble, s.position, 0xEA);
-    const __m512i y = _mm512_or_si512(_mm512_permutexvar_epi8(l, s.lo), _mm512_permutexvar_epi8(h, s.hi));
-    return _mm512_rol_epi32(y, 11);
+    const __m512i yl = _mm512_rol_epi32(_mm512_permutexvar_epi8(l, s.lo), 11);
+    const __m512i yh = _mm512_rol_epi32(_mm512_permutexvar_epi8(h, s.hi), 11);
+    return _mm512_ternarylogic_epi32(other, yl, yh, 0x96);
 }
 
 // other XOR f((n + A[i]) + B[i]) for every lane. The empty asm keeps the
@@ -67,7 +72,7 @@ struct Substitution {
     __m512i x = _mm512_add_epi32(n, a);
     asm("" : "+v"(x));
     x = _mm512_add_epi32(x, b);
-    return _mm512_xor_si512(other, substitute(s, x));
+    return substitute(s, x, other);
 }
 
 // The broadcast key words live in ka and kb, which the transform wipes;
@@ -86,13 +91,20 @@ struct Substitution {
 [[gnu::always_inline]] inline const __m512i& share(const __m512i& k) noexcept { return k; }
 #endif
 
-// G groups of sixteen blocks from src to dst (the last group only eight
-// blocks when Half), all read before any is written. With Xor, data_out =
-// data XOR the results as well (the gamma modes).
-template <GOST_28147_Cycle C, bool Xor, int G, bool Half>
+// Masks of the words of a group's two registers that hold blocks, for a
+// group of n blocks (0 to 16): blocks 0-7 in the first, 8-15 in the second.
+[[gnu::always_inline]] inline __mmask16 block_mask(std::size_t n) noexcept {
+    return n >= 8 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << (2 * n)) - 1);
+}
+
+// G groups of sixteen blocks from src to dst, all read before any is
+// written; `count` (at most 16 G) blocks in all, the words past them neither
+// read nor written. With Xor, data_out = data XOR the results as well (the
+// gamma modes).
+template <GOST_28147_Cycle C, bool Xor, int G, bool Full>
 [[gnu::always_inline]] inline void groups(const Substitution& s, const __m512i (&ka)[8], const __m512i (&kb)[8],
                                           const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* data,
-                                          std::uint8_t* data_out) noexcept {
+                                          std::uint8_t* data_out, std::size_t count) noexcept {
     // N1 of every block from the even words of two registers, N2 from the
     // odd ones; the results go back as (N1, N2) = (r, l).
     const __m512i even = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
@@ -101,11 +113,23 @@ template <GOST_28147_Cycle C, bool Xor, int G, bool Half>
     const __m512i second = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
     __m512i l[G];
     __m512i r[G];
+    __mmask16 m0[G];
+    __mmask16 m1[G];
     for (int g = 0; g < G; ++g) {
-        const bool half = Half && g == G - 1;
         const std::size_t at = GROUP_BYTES * static_cast<std::size_t>(g);
-        const __m512i v0 = _mm512_loadu_si512(src + at);
-        const __m512i v1 = half ? _mm512_setzero_si512() : _mm512_loadu_si512(src + at + 64);
+        __m512i v0;
+        __m512i v1;
+        if constexpr (Full) {
+            v0 = _mm512_loadu_si512(src + at);
+            v1 = _mm512_loadu_si512(src + at + 64);
+        } else {
+            const std::size_t before = 16 * static_cast<std::size_t>(g);
+            const std::size_t n = count > before ? count - before : 0;
+            m0[g] = block_mask(n);
+            m1[g] = block_mask(n > 8 ? n - 8 : 0);
+            v0 = _mm512_maskz_loadu_epi32(m0[g], src + at);
+            v1 = _mm512_maskz_loadu_epi32(m1[g], src + at + 64);
+        }
         l[g] = _mm512_permutex2var_epi32(v0, even, v1);
         r[g] = _mm512_permutex2var_epi32(v0, odd, v1);
     }
@@ -117,49 +141,33 @@ template <GOST_28147_Cycle C, bool Xor, int G, bool Half>
     };
     GOST_28147_run_cycle<C>(pair);
     for (int g = 0; g < G; ++g) {
-        const bool half = Half && g == G - 1;
         const __m512i w0 = _mm512_permutex2var_epi32(r[g], first, l[g]);
         const __m512i w1 = _mm512_permutex2var_epi32(r[g], second, l[g]);
         const std::size_t at = GROUP_BYTES * static_cast<std::size_t>(g);
-        _mm512_storeu_si512(dst + at, w0);
-        if (!half) _mm512_storeu_si512(dst + at + 64, w1);
-        if constexpr (Xor) {
-            _mm512_storeu_si512(data_out + at, _mm512_xor_si512(_mm512_loadu_si512(data + at), w0));
-            if (!half)
+        if constexpr (Full) {
+            _mm512_storeu_si512(dst + at, w0);
+            _mm512_storeu_si512(dst + at + 64, w1);
+            if constexpr (Xor) {
+                _mm512_storeu_si512(data_out + at, _mm512_xor_si512(_mm512_loadu_si512(data + at), w0));
                 _mm512_storeu_si512(data_out + at + 64,
                                     _mm512_xor_si512(_mm512_loadu_si512(data + at + 64), w1));
+            }
+        } else {
+            _mm512_mask_storeu_epi32(dst + at, m0[g], w0);
+            _mm512_mask_storeu_epi32(dst + at + 64, m1[g], w1);
+            if constexpr (Xor) {
+                const __m512i d0 = _mm512_maskz_loadu_epi32(m0[g], data + at);
+                const __m512i d1 = _mm512_maskz_loadu_epi32(m1[g], data + at + 64);
+                _mm512_mask_storeu_epi32(data_out + at, m0[g], _mm512_xor_si512(d0, w0));
+                _mm512_mask_storeu_epi32(data_out + at + 64, m1[g], _mm512_xor_si512(d1, w1));
+            }
         }
     }
 }
 
-template <GOST_28147_Cycle C, bool Xor>
-void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
-               const std::uint8_t* in, std::uint8_t* out, std::size_t batches, const std::uint8_t* data,
-               std::uint8_t* data_out) noexcept {
-    const Substitution s = substitution(boxes);
-    // The key words broadcast, one share at a time: secrets on the stack.
-    __m512i ka[8];
-    __m512i kb[8];
-    for (int i = 0; i < 8; ++i) {
-        ka[i] = _mm512_set1_epi32(static_cast<int>(key_a[i]));
-        kb[i] = _mm512_set1_epi32(static_cast<int>(key_b[i]));
-    }
-    constexpr std::size_t BATCH_BYTES = 8 * GOST_28147_VECTOR_BATCH;
-    std::size_t done = 0;
-    for (; done + 2 <= batches; done += 2) {
-        const std::size_t at = BATCH_BYTES * done;
-        groups<C, Xor, GROUPS, false>(s, ka, kb, in + at, out + at, Xor ? data + at : nullptr,
-                                      Xor ? data_out + at : nullptr);
-    }
-    if (done < batches) {
-        const std::size_t at = BATCH_BYTES * done;
-        groups<C, Xor, 3, true>(s, ka, kb, in + at, out + at, Xor ? data + at : nullptr,
-                                Xor ? data_out + at : nullptr);
-    }
-    sultra_wipe(ka, sizeof ka);
-    sultra_wipe(kb, sizeof kb);
-    // Key words may remain in registers: zmm16 to zmm31 here, zmm0 to zmm15
-    // by vzeroall.
+// Key words may remain in registers: zmm16 to zmm31 cleared here, zmm0 to
+// zmm15 by vzeroall.
+[[gnu::always_inline]] inline void clear_registers() noexcept {
     asm volatile(
         "vpxord %%zmm16, %%zmm16, %%zmm16\n\tvpxord %%zmm17, %%zmm17, %%zmm17\n\t"
         "vpxord %%zmm18, %%zmm18, %%zmm18\n\tvpxord %%zmm19, %%zmm19, %%zmm19\n\t"
@@ -176,24 +184,264 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
     _mm256_zeroall();
 }
 
+template <GOST_28147_Cycle C, bool Xor>
+void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a, const std::uint32_t* key_b,
+               const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, const std::uint8_t* data,
+               std::uint8_t* data_out) noexcept {
+    const Substitution s = substitution(boxes);
+    // The key words broadcast, one share at a time: secrets on the stack.
+    __m512i ka[8];
+    __m512i kb[8];
+    for (int i = 0; i < 8; ++i) {
+        ka[i] = _mm512_set1_epi32(static_cast<int>(key_a[i]));
+        kb[i] = _mm512_set1_epi32(static_cast<int>(key_b[i]));
+    }
+    constexpr std::size_t STEP = 16 * GROUPS;
+    // The pointers step on (through an empty asm, so they stay pointers and
+    // no memory operand takes an index register).
+    const std::uint8_t* src = in;
+    std::uint8_t* dst = out;
+    const std::uint8_t* d = data;
+    std::uint8_t* d_out = data_out;
+    std::size_t rest = blocks;
+    for (; rest >= STEP; rest -= STEP) {
+        asm("" : "+r"(src), "+r"(dst), "+r"(d), "+r"(d_out));
+        groups<C, Xor, GROUPS, true>(s, ka, kb, src, dst, d, d_out, STEP);
+        src += 8 * STEP;
+        dst += 8 * STEP;
+        if constexpr (Xor) {
+            d += 8 * STEP;
+            d_out += 8 * STEP;
+        }
+    }
+    // The rest as the fewest groups that hold it, the words past its end
+    // masked off.
+    asm("" : "+r"(src), "+r"(dst), "+r"(d), "+r"(d_out));
+    // The group count from the length (public) by comparisons, not a jump
+    // table: the count passes through an empty asm before each comparison,
+    // so the compiler cannot fold them into one indexed jump.
+    std::size_t group_count = (rest + 15) / 16;
+    const auto groups_are = [&](std::size_t n) __attribute__((always_inline)) {
+        asm("" : "+r"(group_count));
+        return group_count == n;
+    };
+    if (groups_are(1)) groups<C, Xor, 1, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(2)) groups<C, Xor, 2, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(3)) groups<C, Xor, 3, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(4)) groups<C, Xor, 4, false>(s, ka, kb, src, dst, d, d_out, rest);
+    else if (groups_are(5)) groups<C, Xor, 5, false>(s, ka, kb, src, dst, d, d_out, rest);
+    sultra_wipe(ka, sizeof ka);
+    sultra_wipe(kb, sizeof kb);
+    clear_registers();
+}
+
+// ---- One block at a time (the chained modes) -----------------------------
+// The round of one block in word 0 of an xmm register (the other words
+// carry along unused). A chain of rounds is bound by latency, and a 64-entry
+// byte permutation costs more than two simple operations; the 16-entry
+// permutation costs one. So each of the eight boxes is a permutation of its
+// own, zero-masked to the bytes of its position: the low-nibble ones index
+// with x itself (the permutation reads the low four bits of an index byte),
+// the high-nibble ones with x >> 4.
+struct Chain_Boxes {
+    __m128i lo[4];  // lo[j][v] = K(2j+1)[v]
+    __m128i hi[4];  // hi[j][v] = K(2j+2)[v] << 4
+};
+
+[[gnu::always_inline]] inline Chain_Boxes chain_boxes(const GOST_28147_Vector_Boxes* boxes) noexcept {
+    Chain_Boxes c;
+    for (int j = 0; j < 4; ++j) {
+        c.lo[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(boxes->lo[j]));
+        c.hi[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(boxes->hi[j]));
+    }
+    return c;
+}
+
+// Byte j of every word.
+constexpr __mmask16 POSITION[4] = {0x1111, 0x2222, 0x4444, 0x8888};
+
+[[gnu::always_inline]] inline __m128i chain_round(const Chain_Boxes& c, __m128i n, __m128i a, __m128i b,
+                                                  __m128i other) noexcept {
+    __m128i x = _mm_add_epi32(n, a);
+    asm("" : "+v"(x));
+    x = _mm_add_epi32(x, b);
+    const __m128i h = _mm_srli_epi32(x, 4);
+    const __m128i lo0 = _mm_maskz_permutexvar_epi8(POSITION[0], x, c.lo[0]);
+    const __m128i lo1 = _mm_maskz_permutexvar_epi8(POSITION[1], x, c.lo[1]);
+    const __m128i lo2 = _mm_maskz_permutexvar_epi8(POSITION[2], x, c.lo[2]);
+    const __m128i lo3 = _mm_maskz_permutexvar_epi8(POSITION[3], x, c.lo[3]);
+    const __m128i hi0 = _mm_maskz_permutexvar_epi8(POSITION[0], h, c.hi[0]);
+    const __m128i hi1 = _mm_maskz_permutexvar_epi8(POSITION[1], h, c.hi[1]);
+    const __m128i hi2 = _mm_maskz_permutexvar_epi8(POSITION[2], h, c.hi[2]);
+    const __m128i hi3 = _mm_maskz_permutexvar_epi8(POSITION[3], h, c.hi[3]);
+    // The parts have disjoint bits: XOR is their union. The low ones are
+    // ready a step earlier and meet first.
+    const __m128i low = _mm_ternarylogic_epi32(lo0, lo1, lo2, 0x96);
+    const __m128i mixed = _mm_ternarylogic_epi32(low, lo3, hi0, 0x96);
+    const __m128i high = _mm_ternarylogic_epi32(hi1, hi2, hi3, 0x96);
+    return _mm_ternarylogic_epi32(other, _mm_rol_epi32(mixed, 11), _mm_rol_epi32(high, 11), 0x96);
+}
+
+// A key word broadcast from the context for one round. The volatile asm
+// keeps the compiler from holding all sixteen broadcasts in registers (or
+// their spill slots) across the rounds: each dies at its addition.
+[[gnu::always_inline]] inline __m128i key_word(const std::uint32_t* k) noexcept {
+    __m128i v;
+    asm volatile("vpbroadcastd %1, %0" : "=v"(v) : "m"(*k));
+    return v;
+}
+
+// A little-endian word of memory into word 0 of a register (the others
+// zero), and word 0 of a register to memory.
+[[gnu::always_inline]] inline __m128i load_word(const void* p) noexcept { return _mm_loadu_si32(p); }
+// The store is written out so that the word goes from the vector register
+// to memory, never through a general register.
+[[gnu::always_inline]] inline void store_word(void* p, __m128i v) noexcept {
+    asm volatile("vmovd %1, %0" : "=m"(*static_cast<std::uint32_t*>(p)) : "v"(v));
+}
+
+// The 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
+// halves alternating as in the single-block transforms.
+template <bool Mac>
+[[gnu::always_inline]] inline void chain_rounds(const Chain_Boxes& c, const std::uint32_t* a, const std::uint32_t* b,
+                                                __m128i& l, __m128i& r) noexcept {
+    // The key pointers pass through an empty asm at every pair of rounds, so
+    // the compiler addresses the words from them instead of holding sixteen
+    // precomputed addresses.
+    const auto pair = [&](int i, int j) __attribute__((always_inline)) {
+        asm("" : "+r"(a), "+r"(b));
+        r = chain_round(c, l, key_word(a + i), key_word(b + i), r);
+        l = chain_round(c, r, key_word(a + j), key_word(b + j), l);
+    };
+    const auto forward = [&]() __attribute__((always_inline)) {
+        pair(0, 1);
+        pair(2, 3);
+        pair(4, 5);
+        pair(6, 7);
+    };
+    if constexpr (Mac) {
+        forward();
+        forward();
+    } else {
+        GOST_28147_run_cycle<GOST_28147_Cycle::encrypt>(pair);
+    }
+}
+
+// ---- Recovering and checking the boxes -----------------------------------
+
+// Table T (T0..T3 at shift 24, 16, 8, 0) is an expansion of two boxes when,
+// with U = ROR11(T), every U[16h + l] = (U[16h] & 0xF0 << shift) | (U[l] &
+// 0x0F << shift): then row 0 gives the low box and column 0 the high box.
+// Compared in the rotated domain, a row costs one broadcast, two loads and
+// two ternary-logic operations. Reads all 1024 words whatever they hold.
+bool boxes_of(const std::uint32_t* tables, GOST_28147_Vector_Boxes* boxes) noexcept {
+    __m512i differ = _mm512_setzero_si512();
+    for (int j = 0; j < 4; ++j) {
+        const std::uint32_t* t = tables + 256 * (3 - j);
+        const unsigned shift = 8u * static_cast<unsigned>(j);
+        const auto rol11 = [](std::uint32_t x) { return (x << 11) | (x >> 21); };
+        const __m512i high_bits = _mm512_set1_epi32(static_cast<int>(rol11(0xF0u << shift)));
+        const __m512i low_bits = _mm512_set1_epi32(static_cast<int>(rol11(0x0Fu << shift)));
+        const __m512i row0 = _mm512_loadu_si512(t);
+        const __m512i low_row = _mm512_and_si512(row0, low_bits);
+        __m512i column = _mm512_setzero_si512();
+        for (int h = 0; h < 16; ++h) {
+            const __m512i head = _mm512_set1_epi32(static_cast<int>(t[16 * h]));
+            column = _mm512_mask_mov_epi32(column, static_cast<__mmask16>(1u << h), head);
+            // (head & high_bits) | low_row: 0xEA; differ | (row ^ expected): 0xF6.
+            const __m512i expected = _mm512_ternarylogic_epi32(head, high_bits, low_row, 0xEA);
+            differ = _mm512_ternarylogic_epi32(differ, _mm512_loadu_si512(t + 16 * h), expected, 0xF6);
+        }
+        const __m512i low = _mm512_and_si512(_mm512_srli_epi32(_mm512_ror_epi32(row0, 11), shift),
+                                             _mm512_set1_epi32(0x0F));
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi32(_mm512_ror_epi32(column, 11), shift),
+                                              _mm512_set1_epi32(0xF0));
+        const __m128i lo16 = _mm512_cvtepi32_epi8(low);
+        const __m128i hi16 = _mm512_cvtepi32_epi8(high);
+        _mm_store_si128(reinterpret_cast<__m128i*>(boxes->lo64 + 16 * j), lo16);
+        _mm_store_si128(reinterpret_cast<__m128i*>(boxes->hi64 + 16 * j), hi16);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(boxes->lo[j]), _mm256_broadcastsi128_si256(lo16));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(boxes->hi[j]), _mm256_broadcastsi128_si256(hi16));
+    }
+    const bool exact = _mm512_test_epi32_mask(differ, differ) == 0;
+    _mm256_zeroall();
+    return exact;
+}
+
 }  // namespace
+
+bool GOST_28147_avx512_boxes(const std::uint32_t* tables, GOST_28147_Vector_Boxes* boxes) noexcept {
+    return boxes_of(tables, boxes);
+}
 
 void GOST_28147_avx512_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept {
-    transform<GOST_28147_Cycle::encrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+                               std::size_t blocks) noexcept {
+    transform<GOST_28147_Cycle::encrypt, false>(boxes, key_a, key_b, in, out, blocks, nullptr, nullptr);
 }
 
 void GOST_28147_avx512_decrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                const std::uint32_t* key_b, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t batches) noexcept {
-    transform<GOST_28147_Cycle::decrypt, false>(boxes, key_a, key_b, in, out, batches, nullptr, nullptr);
+                               std::size_t blocks) noexcept {
+    transform<GOST_28147_Cycle::decrypt, false>(boxes, key_a, key_b, in, out, blocks, nullptr, nullptr);
 }
 
 void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                              const std::uint32_t* key_b, std::uint8_t* blocks, const std::uint8_t* in,
-                             std::uint8_t* out, std::size_t batches) noexcept {
-    transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, batches, in, out);
+                             std::uint8_t* out, std::size_t count) noexcept {
+    transform<GOST_28147_Cycle::encrypt, true>(boxes, key_a, key_b, blocks, blocks, count, in, out);
+}
+
+void GOST_28147_avx512_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                           const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
+                           const std::uint8_t* data, std::size_t blocks) noexcept {
+    const Chain_Boxes c = chain_boxes(boxes);
+    __m128i l = load_word(&state[0]);
+    __m128i r = load_word(&state[1]);
+    if (first != nullptr) {
+        l = _mm_xor_si128(l, load_word(first));
+        r = _mm_xor_si128(r, load_word(first + 4));
+        chain_rounds<true>(c, key_a, key_b, l, r);
+    }
+    for (std::size_t k = 0; k < blocks; ++k, data += 8) {
+        // The pointer stays a pointer: no indexed addressing.
+        asm("" : "+r"(data));
+        l = _mm_xor_si128(l, load_word(data));
+        r = _mm_xor_si128(r, load_word(data + 4));
+        chain_rounds<true>(c, key_a, key_b, l, r);
+    }
+    store_word(&state[0], l);
+    store_word(&state[1], r);
+    clear_registers();
+}
+
+void GOST_28147_avx512_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
+                                   const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
+                                   const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
+    const Chain_Boxes c = chain_boxes(boxes);
+    __m128i n1 = load_word(&feedback[0]);
+    __m128i n2 = load_word(&feedback[1]);
+    __m128i g1 = _mm_setzero_si128();
+    __m128i g2 = _mm_setzero_si128();
+    for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
+        // The pointers stay pointers: no indexed addressing.
+        asm("" : "+r"(in), "+r"(out));
+        __m128i l = n1;
+        __m128i r = n2;
+        chain_rounds<false>(c, key_a, key_b, l, r);
+        // The unswapped last round leaves N1 in r.
+        g1 = r;
+        g2 = l;
+        n1 = _mm_xor_si128(g1, load_word(in));
+        n2 = _mm_xor_si128(g2, load_word(in + 4));
+        store_word(out, n1);
+        store_word(out + 4, n2);
+    }
+    store_word(&feedback[0], n1);
+    store_word(&feedback[1], n2);
+    store_word(&gamma[0], g1);
+    store_word(&gamma[1], g2);
+    clear_registers();
 }
 
 #if defined(__clang__)

@@ -8,6 +8,8 @@
 
 #include "ecb.h"
 #include "gamma.h"
+#include "gamma_fb.h"
+#include "mac.h"
 #include "gost28147.h"
 #include "test_support.h"
 #include "vector.h"
@@ -74,37 +76,69 @@ __attribute__((noinline, no_sanitize("address"))) int broadcasts_below(const std
     return found;
 }
 
-__attribute__((noinline)) void ecb_call(GOST_28147_ECB* ctx, std::uint8_t* data, std::int32_t length) {
-    EXPECT_EQ(GOST_28147_ecb_encrypt(ctx, data, data, length), STATUS_OK);
+enum class Call { ecb_long, ecb_short, gamma_short, fb_encrypt, fb_decrypt_short, mac };
+
+// One call of the given kind on contexts keyed with `key`; returns the
+// shares that call encrypted under.
+__attribute__((noinline)) void call(Call kind, const std::uint8_t* key, std::uint32_t shares[16]) {
+    Random_State random = crafted_random_state();
+    // Three batches: a pair and a lone last one, which the AVX-512 path
+    // runs as separate groupings; the short calls run masked groups, the
+    // chains one block at a time.
+    std::vector<std::uint8_t> data(3 * 8 * GOST_28147_VECTOR_BATCH, 0x5C);
+    const auto n = static_cast<std::int32_t>(kind == Call::ecb_long || kind == Call::fb_encrypt || kind == Call::mac
+                                                 ? data.size()
+                                                 : 64);
+    const std::uint8_t synchro[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+    const auto keep = [&](const std::uint32_t* a, const std::uint32_t* b) {
+        std::memcpy(shares, a, 32);
+        std::memcpy(shares + 8, b, 32);
+    };
+    if (kind == Call::ecb_long || kind == Call::ecb_short) {
+        GOST_28147_ECB ctx{};
+        ASSERT_EQ(GOST_28147_ecb_init(&ctx, nullptr, &random, key), STATUS_OK);
+        keep(ctx.key_a, ctx.key_b);
+        EXPECT_EQ(GOST_28147_ecb_encrypt(&ctx, data.data(), data.data(), n), STATUS_OK);
+    } else if (kind == Call::gamma_short) {
+        GOST_28147_Gamma ctx{};
+        ASSERT_EQ(GOST_28147_gamma_init(&ctx, nullptr, &random, key, synchro), STATUS_OK);
+        keep(ctx.key_a, ctx.key_b);
+        EXPECT_EQ(GOST_28147_gamma_crypt(&ctx, data.data(), data.data(), n), STATUS_OK);
+    } else if (kind == Call::mac) {
+        GOST_28147_MAC ctx{};
+        ASSERT_EQ(GOST_28147_mac_init(&ctx, nullptr, &random, key, synchro), STATUS_OK);
+        keep(ctx.key_a, ctx.key_b);
+        EXPECT_EQ(GOST_28147_mac_update(&ctx, data.data(), n), STATUS_OK);
+    } else {
+        GOST_28147_Gamma_FB ctx{};
+        ASSERT_EQ(GOST_28147_gamma_fb_init(&ctx, nullptr, &random, key, synchro), STATUS_OK);
+        keep(ctx.key_a, ctx.key_b);
+        EXPECT_EQ(kind == Call::fb_encrypt ? GOST_28147_gamma_fb_encrypt(&ctx, data.data(), data.data(), n)
+                                           : GOST_28147_gamma_fb_decrypt(&ctx, data.data(), data.data(), n),
+                  STATUS_OK);
+    }
 }
 
 // The key shares a call used must not stay on the stack after it: the vector
-// transform wipes its broadcast arrays, but none of the copies of them.
+// transforms wipe their broadcast arrays, but none of the copies of them, and
+// the chains broadcast a key word for each round.
 TEST_P(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
     const std::uint8_t key[32] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
                                   0xCC, 0xDD, 0xEE, 0xF0, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69,
                                   0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0x13, 0x57};
-    Random_State random = crafted_random_state();
-    GOST_28147_ECB ctx{};
-    ASSERT_EQ(GOST_28147_ecb_init(&ctx, nullptr, &random, key), STATUS_OK);
-    std::uint32_t shares[16];  // the shares the next call encrypts under
-    std::memcpy(shares, ctx.key_a, 32);
-    std::memcpy(shares + 8, ctx.key_b, 32);
-    // Three batches: a pair and a lone last one, which the AVX-512 path
-    // runs as separate groupings.
-    std::vector<std::uint8_t> data(3 * 8 * GOST_28147_VECTOR_BATCH, 0x5C);
-    // Control: the table path leaves no such runs, so the scan finds only
-    // what the vector path leaves.
-    ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::table));
-    ecb_call(&ctx, data.data(), static_cast<std::int32_t>(data.size()));
-    std::uint32_t table_shares[16];
-    std::memcpy(table_shares, shares, sizeof shares);
-    EXPECT_EQ(broadcasts_below(table_shares, 16), 0) << "table path";
-    std::memcpy(shares, ctx.key_a, 32);
-    std::memcpy(shares + 8, ctx.key_b, 32);
-    ASSERT_TRUE(GOST_28147_vector_force(path));
-    ecb_call(&ctx, data.data(), static_cast<std::int32_t>(data.size()));
-    EXPECT_EQ(broadcasts_below(shares, 16), 0) << "broadcast key share words found in dead stack";
+    for (const Call kind : {Call::ecb_long, Call::ecb_short, Call::gamma_short, Call::fb_encrypt,
+                            Call::fb_decrypt_short, Call::mac}) {
+        std::uint32_t shares[16];
+        // Control: the table path leaves no such runs, so the scan finds only
+        // what the vector path leaves.
+        ASSERT_TRUE(GOST_28147_vector_force(GOST_28147_Vector_Path::table));
+        call(kind, key, shares);
+        EXPECT_EQ(broadcasts_below(shares, 16), 0) << "table path, call " << static_cast<int>(kind);
+        ASSERT_TRUE(GOST_28147_vector_force(path));
+        call(kind, key, shares);
+        EXPECT_EQ(broadcasts_below(shares, 16), 0)
+            << "broadcast key share words found in dead stack, call " << static_cast<int>(kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Review2Vector,
