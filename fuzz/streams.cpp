@@ -380,7 +380,7 @@ struct Case {
 
 // A length from two input bytes, mostly short so that an input costs little:
 // the top four bits choose the range (10/16 up to 96 bytes, 4/16 up to 720,
-// past the vector threshold of 640, 1/16 600..720, 1/16 1..4096).
+// past 640 bytes, one full AVX-512 step of 80 blocks, 1/16 600..720, 1/16 1..4096).
 std::size_t skewed_length(u8 lo, u8 hi) {
     const std::size_t v = lo | static_cast<std::size_t>(hi & 15) << 8;
     const int range = hi >> 4;

@@ -79,8 +79,8 @@ struct Case {
 };
 
 // A length from a 16-bit word: the top four bits choose the range, 2/16
-// below the vector threshold of 640 bytes, 10/16 from it to two batches
-// past it, 3/16 up to 3040 (several gamma chunks of 2560 bytes), 1/16 up
+// below 640 bytes (one full AVX-512 step of 80 blocks: short masked
+// groups only), 10/16 from it to two batches past it, 3/16 up to 3040 (several gamma chunks of 2560 bytes), 1/16 up
 // to 4096.
 std::size_t skewed_length(u32 w) {
     const std::size_t v = w & 0xFFF;

@@ -228,9 +228,10 @@ void signing(const Curve& c, const char* key_hex) {
 
 // ---- Cipher modes -----------------------------------------------------------
 
-// Lengths: one block, 64 bytes (the table path), 640 and 4096 bytes (the
-// vector path for ECB, gamma and feedback decryption), and for the modes
-// that take any length odd ones, which leave a partly used block behind.
+// Lengths: one block, 64 bytes (a short masked group), 640 bytes (one full
+// AVX-512 step of 80 blocks) and 4096 bytes (full steps and a remainder),
+// and for the modes that take any length odd ones, which leave a partly
+// used block behind.
 const std::int32_t BLOCK_LENGTHS[] = {8, 64, 640, 4096};
 const std::int32_t STREAM_LENGTHS[] = {1, 8, 13, 64, 71, 640, 641, 4096, 4099};
 

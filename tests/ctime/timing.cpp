@@ -7,8 +7,8 @@
 //
 // Comparisons: signing through GOST_R3410_sign_with_nonces on the comb
 // (example curve) and the general path (CryptoPro-B), full-length nonces
-// against shorter ones and ones of low Hamming weight; ECB (64 bytes, the
-// table path, and 640 bytes, the vector path), the imitation insert and
+// against shorter ones and ones of low Hamming weight; ECB (64 bytes, a
+// short masked group, and 640 bytes, one full vector step), the imitation insert and
 // gamma-with-feedback encryption (64 bytes), a fixed key against random keys
 // and fixed data against random data; and a control comparison of two
 // classes drawn alike, which must pass. The per-measurement set-up (a context
