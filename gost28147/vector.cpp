@@ -109,11 +109,11 @@ namespace {
 // short of registers). A frame larger than any of theirs, wiped right after
 // the transform returns from the same caller, overwrites that dead stack:
 // theirs are at most 2.2 KiB in optimised builds and 6.2 KiB with
-// AddressSanitizer's red zones.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's red zones or ThreadSanitizer's instrumentation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define GOST_28147_BURN_BYTES 8192
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define GOST_28147_BURN_BYTES 8192
 #endif
 #endif
