@@ -41,11 +41,13 @@ std::int32_t int256_compare(const int256* a, const int256* b) noexcept {
     return 0;
 }
 
-bool int256_is_zero(const int256* a) noexcept {
+std::uint32_t int256_zero_bit(const int256* a) noexcept {
     u32 any = 0;
     for (int i = 0; i < 8; ++i) any |= a->w[i];
-    return any == 0;
+    return ((any | (0u - any)) >> 31) ^ 1u;
 }
+
+bool int256_is_zero(const int256* a) noexcept { return int256_zero_bit(a) != 0; }
 
 namespace {
 

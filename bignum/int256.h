@@ -42,6 +42,10 @@ void int256_convert(std::uint8_t* out, const int256* in) noexcept;
 // Compares the stored words with zero: a value equal to n is not zero here.
 [[nodiscard]] bool int256_is_zero(const int256* a) noexcept;
 
+// The same test as a number: 1 when every stored word is zero, else 0, for
+// selections by mask on a secret value.
+[[nodiscard]] std::uint32_t int256_zero_bit(const int256* a) noexcept;
+
 // out = lazy residue of a + b mod n; out may alias a or b.
 inline void int256_add_mod(const int256* a, const int256* b, int256* out, const int256* n) noexcept;
 

@@ -194,9 +194,7 @@ sultra_status GOST_R3410_gen_public_key(GOST_R3410* ctx) noexcept {
     int256 d;
     GOST_R3410_private_key_form(ctx, &d);
     // d = 0 would make Q the point at infinity: no key to verify with.
-    std::uint32_t any = 0;
-    for (int i = 0; i < 8; ++i) any |= d.w[i];
-    std::uint32_t d_zero = sultra_ct_is_zero32(any);
+    std::uint32_t d_zero = int256_zero_bit(&d);
     sultra_declassify(&d_zero, sizeof d_zero);  // public: d = 0 is refused, 2^-255 for a drawn key
     if (d_zero != 0) {
         sultra_wipe_object(d);

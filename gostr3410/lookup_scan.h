@@ -1,6 +1,6 @@
-// The body of the constant-time table read, compiled once for the baseline
-// instruction set (lookup.cpp) and once for AVX2 (lookup_avx2.cpp): the
-// vector type V is the only difference.
+// The body of the constant-time table read, compiled for the baseline
+// instruction set (lookup.cpp), for AVX2 (lookup_avx2.cpp) and for AVX-512
+// (lookup_avx512.cpp): the vector type V is the only difference.
 #pragma once
 
 #include <cstddef>

@@ -14,16 +14,20 @@
 
 namespace {
 
-// A value below 2^256 < 2n is congruent to zero exactly when it is 0 or n:
-// the same answer as reducing a copy and testing it.
-bool is_zero_mod(const int256* x, const int256* n) noexcept {
+// All ones when x is congruent to zero modulo n (x below 2^256 < 2n: x is
+// 0 or n), else zero; the answer of is_zero_mod without a branch.
+std::uint32_t zero_mod_mask(const int256* x, const int256* n) noexcept {
     std::uint32_t zero = 0, equal = 0;
     for (int i = 0; i < 8; ++i) {
         zero |= x->w[i];
         equal |= x->w[i] ^ n->w[i];
     }
-    return zero == 0 || equal == 0;
+    return sultra_ct_mask32(sultra_ct_is_zero32(zero) | sultra_ct_is_zero32(equal));
 }
+
+// A value below 2^256 < 2n is congruent to zero exactly when it is 0 or n:
+// the same answer as reducing a copy and testing it.
+bool is_zero_mod(const int256* x, const int256* n) noexcept { return zero_mod_mask(x, n) != 0; }
 
 void set_infinity(const GOST_R3410_Params* ctx, EC_Point* out) noexcept {
     mont_one(&out->x, &ctx->p);
@@ -338,17 +342,6 @@ void ec_scalar_mul(const GOST_R3410_Params* ctx, const EC_Point* table1, int w1,
 
 namespace {
 
-// All ones when x is congruent to zero modulo n (x below 2^256 < 2n: x is
-// 0 or n), else zero; the answer of is_zero_mod without a branch.
-std::uint32_t zero_mod_mask(const int256* x, const int256* n) noexcept {
-    std::uint32_t zero = 0, equal = 0;
-    for (int i = 0; i < 8; ++i) {
-        zero |= x->w[i];
-        equal |= x->w[i] ^ n->w[i];
-    }
-    return sultra_ct_mask32(sultra_ct_is_zero32(zero) | sultra_ct_is_zero32(equal));
-}
-
 // dst = src where mask is all ones; every word is read and written.
 void select_point(std::uint32_t mask, EC_Point* dst, const EC_Point* src) noexcept {
     sultra_ct_copy_words(mask, dst->x.w, src->x.w, 8);
@@ -543,9 +536,7 @@ void ec_base_mul(const GOST_R3410_Params* ctx, const int256* k, EC_Point* out) n
     }
     const std::uint32_t even = sultra_ct_mask32(~k->w[0] & 1u);
     sultra_ct_copy_words(even, odd.w, less.w, 8);  // k - 1 when k is even
-    std::uint32_t any = 0;
-    for (int i = 0; i < 8; ++i) any |= k->w[i];
-    const std::uint32_t zero = sultra_ct_mask32(sultra_ct_is_zero32(any));
+    const std::uint32_t zero = sultra_ct_mask32(int256_zero_bit(k));
     std::int8_t digits[GOST_R3410_COMB_WINDOWS];
     ec_base_recode(&odd, digits);
 

@@ -28,13 +28,6 @@ struct sign_locals {
     EC_Point v;
 };
 
-// 1 when every word of x is zero, else 0, without a branch on x.
-std::uint32_t zero_bit(const int256* x) noexcept {
-    std::uint32_t any = 0;
-    for (int i = 0; i < 8; ++i) any |= x->w[i];
-    return sultra_ct_is_zero32(any);
-}
-
 // One attempt with the nonce in locals->nonce (wiped here). False when r or
 // s came out zero; r and s are only meaningful on true. No branch and no
 // address depends on the nonce or the private key: the only values that
@@ -46,7 +39,7 @@ bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256
     sultra_wipe(l->nonce, sizeof l->nonce);
     int256_reduce(&l->k, &q->n);
     // k = 0 gives the point at infinity, hence r = 0: another nonce.
-    std::uint32_t k_zero = zero_bit(&l->k);
+    std::uint32_t k_zero = int256_zero_bit(&l->k);
     sultra_declassify(&k_zero, sizeof k_zero);  // public: a retry, probability 2^-255 for a drawn nonce
     if (k_zero != 0) return false;
 
@@ -65,7 +58,7 @@ bool sign_attempt(const GOST_R3410* ctx, sign_locals* l, const int256* e, int256
     int256_add_mod(&l->t, &l->d, &l->t, &q->n);
     mont_mul(s, &l->t, &q->r2, q);     // s = r * d + k * e, the 2^-256 cancelled
     int256_reduce(s, &q->n);
-    std::uint32_t s_zero = zero_bit(s);
+    std::uint32_t s_zero = int256_zero_bit(s);
     sultra_declassify(&s_zero, sizeof s_zero);  // public: a retry, s = 0 with probability about 2^-255
     return s_zero == 0;
 }

@@ -34,11 +34,6 @@
     return ((x | (0u - x)) >> 31) ^ 1u;
 }
 
-// 1 when a equals b, else 0.
-[[gnu::always_inline]] inline std::uint32_t sultra_ct_equal32(std::uint32_t a, std::uint32_t b) noexcept {
-    return sultra_ct_is_zero32(a ^ b);
-}
-
 // dst[i] = src[i] where mask is all ones, dst[i] unchanged where it is zero;
 // every word is read and written either way.
 [[gnu::always_inline]] inline void sultra_ct_copy_words(std::uint32_t mask, std::uint32_t* dst,
