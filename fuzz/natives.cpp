@@ -39,6 +39,12 @@
 
 #define N(name) Java_com_nuvaro_security_gost_SultraC_##name
 
+// The driver's own bookkeeping (copies, hashes and comparisons of every
+// block and array after every call) carries no coverage instrumentation: its
+// comparisons say nothing about the library, and untraced the target runs
+// about 1.6 times as many inputs a second.
+#define UNTRACED __attribute__((no_sanitize("coverage")))
+
 namespace {
 
 [[noreturn]] void fail(const char* what, long a = 0, long b = 0) {
@@ -97,7 +103,7 @@ struct Block {
 // kind's fields, as a wrong-kind access would hit them) whole, the rest
 // (the comb table of a GOST_R3410_Params) sampled every 128 bytes and at its
 // end, so that a call costs microseconds, not a pass over 158 KB.
-std::uint64_t hash_bytes(const std::uint8_t* p, std::size_t n) {
+UNTRACED std::uint64_t hash_bytes(const std::uint8_t* p, std::size_t n) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     const auto mix = [&](std::size_t i) {
         std::uint64_t w;
@@ -151,21 +157,21 @@ struct Driver {
         return nullptr;
     }
 
-    void remember(Block& b) {
+    UNTRACED void remember(Block& b) {
         const std::uint8_t* p = bytes_of(b.handle);
         if (b.size <= 8192)
             b.copy.assign(p, p + b.size);
         else
             b.hash = hash_bytes(p, b.size);
     }
-    bool unchanged(const Block& b) const {
+    UNTRACED bool unchanged(const Block& b) const {
         const std::uint8_t* p = bytes_of(b.handle);
         if (b.size <= 8192) return b.size == 0 || std::memcmp(b.copy.data(), p, b.size) == 0;
         return b.hash == hash_bytes(p, b.size);
     }
     // Every pool block outside `allowed` is as last seen; the allowed ones
     // are remembered anew.
-    void check_blocks(const std::vector<jlong>& allowed, const char* op) {
+    UNTRACED void check_blocks(const std::vector<jlong>& allowed, const char* op) {
         for (Block& b : pool) {
             bool ok = false;
             for (const jlong a : allowed) ok = ok || a == b.handle;
@@ -274,7 +280,7 @@ struct Driver {
         jbyteArray array;
         std::vector<std::uint8_t> before;
     };
-    static std::vector<Snapshot> snapshot(const std::vector<jbyteArray>& list) {
+    UNTRACED static std::vector<Snapshot> snapshot(const std::vector<jbyteArray>& list) {
         std::vector<Snapshot> s;
         for (jbyteArray a : list) {
             if (a == nullptr) continue;
@@ -285,7 +291,7 @@ struct Driver {
         return s;
     }
     // Bytes of each array outside the ranges in `writes` are unchanged.
-    static void check_arrays(const std::vector<Snapshot>& snaps, const std::vector<Arg>& writes, const char* op) {
+    UNTRACED static void check_arrays(const std::vector<Snapshot>& snaps, const std::vector<Arg>& writes, const char* op) {
         for (const auto& s : snaps) {
             const auto now = fake_jni::contents(s.array);
             CHECK(now.size() == s.before.size());
@@ -418,7 +424,7 @@ struct Driver {
 
     // ---- Operations ---------------------------------------------------------
 
-    void add_block(jlong h, std::size_t size, const char* op) {
+    UNTRACED void add_block(jlong h, std::size_t size, const char* op) {
         CHECK(h != 0);
         CHECK(sultra_block_size(bytes_of(h)) == size, static_cast<long>(size));
         for (std::size_t i = 0; i < size; ++i)
