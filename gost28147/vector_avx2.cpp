@@ -243,33 +243,13 @@ void transform(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
     asm volatile("vmovd %1, %0" : "=m"(*static_cast<std::uint32_t*>(p)) : "x"(_mm256_castsi256_si128(v)));
 }
 
-// One block in word 0 of l and r (the other words carry along unused): the
-// 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
-// halves alternating as in the single-block transforms.
-template <bool Mac>
-[[gnu::always_inline]] inline void chain_rounds(const Substitution& s, const std::uint32_t* a, const std::uint32_t* b,
-                                                __m256i& l, __m256i& r) noexcept {
-    // The key pointers pass through an empty asm at every pair of rounds, so
-    // the compiler addresses the words from them instead of holding sixteen
-    // precomputed addresses.
-    const auto pair = [&](int i, int j) __attribute__((always_inline)) {
-        asm("" : "+r"(a), "+r"(b));
-        r = vector_round(s, l, key_word(a + i), key_word(b + i), r);
-        l = vector_round(s, r, key_word(a + j), key_word(b + j), l);
-    };
-    const auto forward = [&]() __attribute__((always_inline)) {
-        pair(0, 1);
-        pair(2, 3);
-        pair(4, 5);
-        pair(6, 7);
-    };
-    if constexpr (Mac) {
-        forward();
-        forward();
-    } else {
-        GOST_28147_run_cycle<GOST_28147_Cycle::encrypt>(pair);
-    }
+// The batch round on word 0 (the other words carry along unused).
+[[gnu::always_inline]] inline __m256i chain_round(const Substitution& s, __m256i n, __m256i a, __m256i b,
+                                                  __m256i other) noexcept {
+    return vector_round(s, n, a, b, other);
 }
+
+#include "vector_chain.h"
 
 // ---- Recovering and checking the boxes -----------------------------------
 
@@ -335,52 +315,14 @@ void GOST_28147_avx2_gamma(const GOST_28147_Vector_Boxes* boxes, const std::uint
 void GOST_28147_avx2_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                          const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
                          const std::uint8_t* data, std::size_t blocks) noexcept {
-    const Substitution s = substitution(boxes);
-    __m256i l = load_word(&state[0]);
-    __m256i r = load_word(&state[1]);
-    if (first != nullptr) {
-        l = _mm256_xor_si256(l, load_word(first));
-        r = _mm256_xor_si256(r, load_word(first + 4));
-        chain_rounds<true>(s, key_a, key_b, l, r);
-    }
-    for (std::size_t k = 0; k < blocks; ++k, data += 8) {
-        // The pointer stays a pointer: no indexed addressing.
-        asm("" : "+r"(data));
-        l = _mm256_xor_si256(l, load_word(data));
-        r = _mm256_xor_si256(r, load_word(data + 4));
-        chain_rounds<true>(s, key_a, key_b, l, r);
-    }
-    store_word(&state[0], l);
-    store_word(&state[1], r);
+    chain_mac(substitution(boxes), key_a, key_b, state, first, data, blocks);
     _mm256_zeroall();
 }
 
 void GOST_28147_avx2_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                  const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
                                  const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    const Substitution s = substitution(boxes);
-    __m256i n1 = load_word(&feedback[0]);
-    __m256i n2 = load_word(&feedback[1]);
-    __m256i g1 = _mm256_setzero_si256();
-    __m256i g2 = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
-        // The pointers stay pointers: no indexed addressing.
-        asm("" : "+r"(in), "+r"(out));
-        __m256i l = n1;
-        __m256i r = n2;
-        chain_rounds<false>(s, key_a, key_b, l, r);
-        // The unswapped last round leaves N1 in r.
-        g1 = r;
-        g2 = l;
-        n1 = _mm256_xor_si256(g1, load_word(in));
-        n2 = _mm256_xor_si256(g2, load_word(in + 4));
-        store_word(out, n1);
-        store_word(out + 4, n2);
-    }
-    store_word(&feedback[0], n1);
-    store_word(&feedback[1], n2);
-    store_word(&gamma[0], g1);
-    store_word(&gamma[1], g2);
+    chain_cfb_encrypt(substitution(boxes), key_a, key_b, feedback, gamma, in, out, blocks);
     _mm256_zeroall();
 }
 

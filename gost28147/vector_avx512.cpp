@@ -300,32 +300,7 @@ constexpr __mmask16 POSITION[4] = {0x1111, 0x2222, 0x4444, 0x8888};
     asm volatile("vmovd %1, %0" : "=m"(*static_cast<std::uint32_t*>(p)) : "v"(v));
 }
 
-// The 32 rounds of encryption, or the 16 of the imitation insert (Mac), the
-// halves alternating as in the single-block transforms.
-template <bool Mac>
-[[gnu::always_inline]] inline void chain_rounds(const Chain_Boxes& c, const std::uint32_t* a, const std::uint32_t* b,
-                                                __m128i& l, __m128i& r) noexcept {
-    // The key pointers pass through an empty asm at every pair of rounds, so
-    // the compiler addresses the words from them instead of holding sixteen
-    // precomputed addresses.
-    const auto pair = [&](int i, int j) __attribute__((always_inline)) {
-        asm("" : "+r"(a), "+r"(b));
-        r = chain_round(c, l, key_word(a + i), key_word(b + i), r);
-        l = chain_round(c, r, key_word(a + j), key_word(b + j), l);
-    };
-    const auto forward = [&]() __attribute__((always_inline)) {
-        pair(0, 1);
-        pair(2, 3);
-        pair(4, 5);
-        pair(6, 7);
-    };
-    if constexpr (Mac) {
-        forward();
-        forward();
-    } else {
-        GOST_28147_run_cycle<GOST_28147_Cycle::encrypt>(pair);
-    }
-}
+#include "vector_chain.h"
 
 // ---- Recovering and checking the boxes -----------------------------------
 
@@ -395,52 +370,14 @@ void GOST_28147_avx512_gamma(const GOST_28147_Vector_Boxes* boxes, const std::ui
 void GOST_28147_avx512_mac(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                            const std::uint32_t* key_b, std::uint32_t state[2], const std::uint8_t* first,
                            const std::uint8_t* data, std::size_t blocks) noexcept {
-    const Chain_Boxes c = chain_boxes(boxes);
-    __m128i l = load_word(&state[0]);
-    __m128i r = load_word(&state[1]);
-    if (first != nullptr) {
-        l = _mm_xor_si128(l, load_word(first));
-        r = _mm_xor_si128(r, load_word(first + 4));
-        chain_rounds<true>(c, key_a, key_b, l, r);
-    }
-    for (std::size_t k = 0; k < blocks; ++k, data += 8) {
-        // The pointer stays a pointer: no indexed addressing.
-        asm("" : "+r"(data));
-        l = _mm_xor_si128(l, load_word(data));
-        r = _mm_xor_si128(r, load_word(data + 4));
-        chain_rounds<true>(c, key_a, key_b, l, r);
-    }
-    store_word(&state[0], l);
-    store_word(&state[1], r);
+    chain_mac(chain_boxes(boxes), key_a, key_b, state, first, data, blocks);
     clear_registers();
 }
 
 void GOST_28147_avx512_cfb_encrypt(const GOST_28147_Vector_Boxes* boxes, const std::uint32_t* key_a,
                                    const std::uint32_t* key_b, std::uint32_t feedback[2], std::uint32_t gamma[2],
                                    const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    const Chain_Boxes c = chain_boxes(boxes);
-    __m128i n1 = load_word(&feedback[0]);
-    __m128i n2 = load_word(&feedback[1]);
-    __m128i g1 = _mm_setzero_si128();
-    __m128i g2 = _mm_setzero_si128();
-    for (std::size_t k = 0; k < blocks; ++k, in += 8, out += 8) {
-        // The pointers stay pointers: no indexed addressing.
-        asm("" : "+r"(in), "+r"(out));
-        __m128i l = n1;
-        __m128i r = n2;
-        chain_rounds<false>(c, key_a, key_b, l, r);
-        // The unswapped last round leaves N1 in r.
-        g1 = r;
-        g2 = l;
-        n1 = _mm_xor_si128(g1, load_word(in));
-        n2 = _mm_xor_si128(g2, load_word(in + 4));
-        store_word(out, n1);
-        store_word(out + 4, n2);
-    }
-    store_word(&feedback[0], n1);
-    store_word(&feedback[1], n2);
-    store_word(&gamma[0], g1);
-    store_word(&gamma[1], g2);
+    chain_cfb_encrypt(chain_boxes(boxes), key_a, key_b, feedback, gamma, in, out, blocks);
     clear_registers();
 }
 
