@@ -8,8 +8,11 @@
 #   bash scripts/fuzz.sh [seconds per target] [target ...]
 #
 # FUZZ_PROCS=N runs N processes per target and build sharing one working
-# corpus (default 1); FUZZ_JOBS caps how many run at once (default: cores).
-# FUZZ_KEEP=DIR keeps the working corpora and logs in DIR.
+# corpus (default 1); it may also name counts per target and build, as in
+# FUZZ_PROCS="1 signatures=4 curve/portable=2", for a long run weighted
+# towards the slow targets (build: default or portable). FUZZ_JOBS caps how
+# many run at once (default: cores). FUZZ_KEEP=DIR keeps the working corpora
+# and logs in DIR; a later run with the same DIR continues from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -17,7 +20,7 @@ sultra_require_packages "${SULTRA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev l
 
 seconds=${1:-15}
 shift || true
-procs=${FUZZ_PROCS:-1}
+procs_spec=${FUZZ_PROCS:-1}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 build() {
@@ -50,10 +53,30 @@ run_one() {
     "$bin" "${args[@]}" "$dir/corpus" "fuzz/corpus/$target" >"$dir/log.$proc" 2>&1 || echo "exit $?" >>"$dir/log.$proc"
 }
 
+# Processes for one target and build: the last FUZZ_PROCS word that names
+# them; a plain number names every target and build.
+for word in $procs_spec; do
+    [[ $word =~ ^([0-9]+|[a-z0-9_]+(/default|/portable)?=[0-9]+)$ ]] ||
+        { echo "FUZZ_PROCS: cannot read '$word' (N, target=N or target/build=N)" >&2; exit 2; }
+done
+procs_for() {
+    local target=$1 kind=$2 n=1 word
+    for word in $procs_spec; do
+        case $word in
+            *=*) if [ "${word%%=*}" = "$target" ] || [ "${word%%=*}" = "$target/$kind" ]; then n=${word#*=}; fi ;;
+            *) n=$word ;;
+        esac
+    done
+    echo "$n"
+}
+
 pids=()
 for build in build-fuzz build-fuzz-portable; do
+    kind=default
+    [ "$build" = build-fuzz-portable ] && kind=portable
     for target in "${targets[@]}"; do
         mkdir -p "$work/$build-$target/corpus" "$work/$build-$target/findings" "fuzz/corpus/$target"
+        procs=$(procs_for "$target" "$kind")
         for ((p = 0; p < procs; p++)); do
             while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
             run_one "$build" "$target" "$p" &
@@ -70,6 +93,7 @@ for target in "${targets[@]}"; do
         dir=$work/$build-$target
         execs=0 cov=0 ft=0 failed=0
         for log in "$dir"/log.*; do
+            [ -f "$log" ] || continue
             n=$( (grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" || true) | awk '{print $2}' | tail -1)
             execs=$((execs + ${n:-0}))
             line=$(grep -E '^#[0-9]+.*cov: [0-9]+' "$log" | tail -1 || true)
