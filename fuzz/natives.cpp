@@ -19,6 +19,7 @@
 // hands out seeded (an unseeded state seeds from the clock and sleeps).
 #include <jni.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,11 @@
 #define N(name) Java_com_nuvaro_security_gost_SultraC_##name
 
 // The driver's own bookkeeping (copies, hashes and comparisons of every
-// block and array after every call) carries no coverage instrumentation: its
-// comparisons say nothing about the library, and untraced the target runs
-// about 1.6 times as many inputs a second.
+// block and array after every call, the filling of new arrays) carries no
+// coverage instrumentation: its comparisons say nothing about the library,
+// and untraced the target runs about 1.6 times as many inputs a second. A
+// helper that would be inlined into traced code is kept out of line, where
+// the attribute holds.
 #define UNTRACED __attribute__((no_sanitize("coverage")))
 
 namespace {
@@ -211,6 +214,24 @@ struct Driver {
         return true;
     }
 
+    // An array's contents: zeros (mode 0), input bytes repeated every 256
+    // (mode 1), or a xorshift stream the mode seeds.
+    [[gnu::noinline]] UNTRACED void fill(std::vector<std::uint8_t>& bytes, std::uint8_t mode) {
+        const std::size_t len = bytes.size();
+        if (mode == 1) {
+            for (std::size_t i = 0; i < len && i < 256; ++i) bytes[i] = in.byte();
+            for (std::size_t i = 256; i < len; ++i) bytes[i] = bytes[i % 256];
+        } else if (mode >= 2) {
+            std::uint32_t x = mode * 0x9E3779B9u;
+            for (auto& b : bytes) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<std::uint8_t>(x);
+            }
+        }
+    }
+
     jbyteArray array() {
         const std::uint8_t d = in.byte();
         if (d == 0) return nullptr;
@@ -224,26 +245,14 @@ struct Driver {
             len = ((static_cast<std::size_t>(d - 16) << 8) | in.byte()) % 4097;
         if (arrays.size() >= MAX_ARRAYS) return last_array;
         std::vector<std::uint8_t> bytes(len);
-        const std::uint8_t mode = in.byte();
-        if (mode == 1) {
-            for (std::size_t i = 0; i < len && i < 256; ++i) bytes[i] = in.byte();
-            for (std::size_t i = 256; i < len; ++i) bytes[i] = bytes[i % 256];
-        } else if (mode >= 2) {
-            std::uint32_t x = mode * 0x9E3779B9u;
-            for (auto& b : bytes) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                b = static_cast<std::uint8_t>(x);
-            }
-        }
+        fill(bytes, in.byte());
         jbyteArray a = jni.make(std::move(bytes));
         arrays.push_back(a);
         last_array = a;
         return a;
     }
     static jint length_of(jbyteArray a) {
-        return a == nullptr ? 0 : static_cast<jint>(fake_jni::contents(a).size());
+        return a == nullptr ? 0 : static_cast<jint>(fake_jni::view(a).size());
     }
     // An offset or length; `fit` is the value that exactly fills the array.
     jint number(std::int64_t fit) {
@@ -293,9 +302,11 @@ struct Driver {
     // Bytes of each array outside the ranges in `writes` are unchanged.
     UNTRACED static void check_arrays(const std::vector<Snapshot>& snaps, const std::vector<Arg>& writes, const char* op) {
         for (const auto& s : snaps) {
-            const auto now = fake_jni::contents(s.array);
-            CHECK(now.size() == s.before.size());
-            for (std::size_t i = 0; i < now.size(); ++i) {
+            const auto& bytes = fake_jni::view(s.array);
+            CHECK(bytes.size() == s.before.size());
+            if (bytes.empty() || std::memcmp(bytes.data(), s.before.data(), bytes.size()) == 0) continue;
+            const auto* now = reinterpret_cast<const std::uint8_t*>(bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
                 if (now[i] == s.before[i]) continue;
                 bool inside = false;
                 for (const Arg& w : writes)
@@ -303,7 +314,7 @@ struct Driver {
                                         static_cast<std::int64_t>(i) < static_cast<std::int64_t>(w.offset) + w.length);
                 if (!inside) {
                     std::fprintf(stderr, "natives fuzz: %s wrote array byte %zu of %zu outside its range\n", op, i,
-                                 now.size());
+                                 bytes.size());
                     std::abort();
                 }
             }
@@ -427,8 +438,12 @@ struct Driver {
     UNTRACED void add_block(jlong h, std::size_t size, const char* op) {
         CHECK(h != 0);
         CHECK(sultra_block_size(bytes_of(h)) == size, static_cast<long>(size));
-        for (std::size_t i = 0; i < size; ++i)
-            if (bytes_of(h)[i] != 0) fail("fresh block not zero", static_cast<long>(i));
+        // Compared a page at a time: the sanitizers check each call's range once.
+        static const std::uint8_t zeros[4096] = {};
+        for (std::size_t i = 0; i < size; i += sizeof zeros) {
+            const std::size_t n = std::min(size - i, sizeof zeros);
+            if (std::memcmp(bytes_of(h) + i, zeros, n) != 0) fail("fresh block not zero", static_cast<long>(i));
+        }
         Block b{h, size, false, {}, 0};
         // A block that fits a Random_State but no tagged kind serves as one:
         // seeded here, as Java would write its lanes and seeded field.

@@ -71,6 +71,8 @@ struct fake_jni {
         const auto& b = reinterpret_cast<array*>(a)->bytes;
         return {b.begin(), b.end()};
     }
+    // The array's bytes in place, without a copy.
+    static const std::vector<jbyte>& view(jbyteArray a) { return reinterpret_cast<array*>(a)->bytes; }
 
     // Takes the pending exception's class (empty if none) and clears it.
     std::string take_exception() {
