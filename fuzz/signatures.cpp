@@ -274,7 +274,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(signed_status == STATUS_OK, c.name, "sign refused");
     check(std::memcmp(signature, want_signature, 64) == 0, c.name, "signature differs from the oracle's");
-    check(oracle_verify(c, expected_q.p, digest, signature) == STATUS_OK, c.name, "oracle rejects our signature");
+    // Equal to the oracle's own signature with Q = d P, it verifies there by
+    // algebra ((s - r d) / e P = k P), so the oracle checks that on one input
+    // in sixteen only: its double multiplication is a quarter of the target's
+    // time, and a failure there would be the oracle's.
+    if (flip % 16 == 0)
+        check(oracle_verify(c, expected_q.p, digest, signature) == STATUS_OK, c.name, "oracle rejects our signature");
 
     // A second context holding only the public key, given as coordinates.
     GOST_R3410 verifier;
