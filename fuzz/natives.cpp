@@ -43,7 +43,7 @@
 // The driver's own bookkeeping (copies, hashes and comparisons of every
 // block and array after every call, the filling of new arrays) carries no
 // coverage instrumentation: its comparisons say nothing about the library,
-// and untraced the target runs about 1.6 times as many inputs a second. A
+// and untraced the target runs more than twice as many inputs a second. A
 // helper that would be inlined into traced code is kept out of line, where
 // the attribute holds.
 #define UNTRACED __attribute__((no_sanitize("coverage")))
