@@ -13,8 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
+#include <string>
 
+#include "test_support.h"
+// The reference arithmetic is the unit-tested model; its bit loops and
+// comparisons give libFuzzer nothing to steer by and were an eighth of the
+// target's time, so they are built without coverage instrumentation.
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
 #include "bignum_reference.h"
+#pragma clang attribute pop
 #include "keys.h"
 #include "params.h"
 #include "random.h"

@@ -295,16 +295,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(GOST_R3410_verify(&first, digest, signature) == STATUS_OK, c.name,
           own_on_signer ? "verify rejects its own signature" : "verify with the set public key rejects");
 
-    // One flipped bit of the digest, r or s: the verdicts must agree with the
-    // oracle's, which rejects unless the flip leaves e unchanged or turns it
-    // into q - e (negating e negates both scalars of the check, and -C has
-    // the x coordinate of C: alpha = q + 64 and q - 64 differ in one bit).
+    // One flipped bit of the digest, r or s. The verdict is known from the
+    // algebra: the range and zero tests first, then a rejection unless the
+    // flip leaves e unchanged or turns it into q - e (negating e negates both
+    // scalars of the check, and -C has the x coordinate of C: alpha = q + 64
+    // and q - 64 differ in one bit).
     std::uint8_t flipped_digest[32], flipped_signature[64];
     std::memcpy(flipped_digest, digest, 32);
     std::memcpy(flipped_signature, signature, 64);
     std::uint8_t* target = flip < 256 ? flipped_digest + flip / 8 : flipped_signature + (flip - 256) / 8;
     *target ^= static_cast<std::uint8_t>(1u << (flip % 8));
-    const sultra_status want = oracle_verify(c, expected_q.p, flipped_digest, flipped_signature);
     BIGNUM* e2 = s.get();
     digest_value(e2, flipped_digest, c, s);
     BIGNUM* minus_e = s.get();
@@ -312,22 +312,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // And (r, s) with s = r d + k e has a twin (r, 2 r d - s), the same
     // nonce's signature of q - e: a flip of s that lands on it verifies
     // (for k e = -1 mod q it is s + 2), unless it is 0.
-    BIGNUM *twin = s.get(), *flipped_s = s.get();
+    BIGNUM *twin = s.get(), *flipped_r = s.get(), *flipped_s = s.get();
     BN_bin2bn(signature, 32, r);
     BN_mod_mul(twin, r, d, c.q, s.ctx);
     BN_mod_add(twin, twin, twin, c.q, s.ctx);
     BN_bin2bn(signature + 32, 32, sv);
     BN_mod_sub(twin, twin, sv, c.q, s.ctx);
+    BN_bin2bn(flipped_signature, 32, flipped_r);
     BN_bin2bn(flipped_signature + 32, 32, flipped_s);
     const bool same_check = (flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0)) ||
                             (flip >= 512 && !BN_is_zero(twin) && BN_cmp(twin, flipped_s) == 0);
-    if ((want == STATUS_OK) != same_check) {
-        std::fprintf(stderr, "flip %u: oracle %d, expected %s\n", flip, want, same_check ? "valid" : "invalid");
-        fail(c.name, "oracle's verdict on a flipped signature");
+    sultra_status want = same_check ? STATUS_OK : STATUS_SIGNATURE_MISMATCH;
+    if (BN_cmp(flipped_r, c.q) >= 0)
+        want = STATUS_SIGNATURE_R_RANGE;
+    else if (BN_is_zero(flipped_r))
+        want = STATUS_SIGNATURE_R_ZERO;
+    else if (BN_cmp(flipped_s, c.q) >= 0)
+        want = STATUS_SIGNATURE_S_RANGE;
+    else if (BN_is_zero(flipped_s))
+        want = STATUS_SIGNATURE_S_ZERO;
+    // The oracle's verification confirms that verdict on one input in
+    // sixteen (its double multiplication is the larger part of the
+    // target's time; the verdict our verify must give is checked on every
+    // input).
+    if (flip % 16 == 1) {
+        const sultra_status oracle = oracle_verify(c, expected_q.p, flipped_digest, flipped_signature);
+        if (oracle != want) {
+            std::fprintf(stderr, "flip %u: oracle %d, expected %d\n", flip, oracle, want);
+            fail(c.name, "oracle's verdict on a flipped signature");
+        }
     }
     const sultra_status got = GOST_R3410_verify(&second, flipped_digest, flipped_signature);
     if (got != want) {
-        std::fprintf(stderr, "flip %u: ours %d (%s key), oracle %d\n", flip, got, own_on_signer ? "set" : "derived",
+        std::fprintf(stderr, "flip %u: ours %d (%s key), expected %d\n", flip, got, own_on_signer ? "set" : "derived",
                      want);
         fail(c.name, "verdict on a flipped signature differs");
     }

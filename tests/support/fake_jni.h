@@ -59,7 +59,8 @@ struct fake_jni {
     // A new Java byte array holding `bytes`.
     jbyteArray make(std::vector<std::uint8_t> bytes) {
         auto a = std::make_unique<array>();
-        a->bytes.assign(bytes.begin(), bytes.end());
+        a->bytes.resize(bytes.size());
+        if (!bytes.empty()) std::memcpy(a->bytes.data(), bytes.data(), bytes.size());
         arrays.push_back(std::move(a));
         return reinterpret_cast<jbyteArray>(arrays.back().get());
     }
@@ -69,7 +70,9 @@ struct fake_jni {
 
     static std::vector<std::uint8_t> contents(jbyteArray a) {
         const auto& b = reinterpret_cast<array*>(a)->bytes;
-        return {b.begin(), b.end()};
+        std::vector<std::uint8_t> out(b.size());
+        if (!b.empty()) std::memcpy(out.data(), b.data(), b.size());
+        return out;
     }
     // The array's bytes in place, without a copy.
     static const std::vector<jbyte>& view(jbyteArray a) { return reinterpret_cast<array*>(a)->bytes; }
