@@ -129,12 +129,13 @@ bool known_curve(const std::uint8_t* numbers) {
 
 // The curve a context is bound to, as plain numbers.
 struct Curve {
-    int256 p, q, a, b;
+    int256 p, q, a, b, x, y;
     bool known;  // prime p, base point of prime order q
 };
 
 Curve curve_of(const std::uint8_t* numbers) {
-    Curve c{from_be(numbers), from_be(numbers + 32), from_be(numbers + 64), from_be(numbers + 96), false};
+    Curve c{from_be(numbers),       from_be(numbers + 32),  from_be(numbers + 64),
+            from_be(numbers + 96),  from_be(numbers + 128), from_be(numbers + 160), false};
     c.known = known_curve(numbers);
     return c;
 }
@@ -150,6 +151,26 @@ bool on_curve(const Curve& c, const int256& x, const int256& y) {
 int256 digest_value(const std::uint8_t* digest, const int256& q) {
     int256 e = ref::mod(from_be(digest), q);
     return is_zero(e) ? one() : e;
+}
+
+// On a sound curve an attempt with k != 0 still fails when r = x(k P) mod q
+// or s = r d + k e mod q is 0: k = +-1 on a curve whose base point has
+// x = 0 (CryptoPro-C) gives r = 0. Whether nonce k gives a signature, by the
+// reference arithmetic (k = +-1 without the slow multiplication).
+bool attempt_signs(const Curve& c, const int256& k, const int256& d, const int256& e) {
+    int256 minus_one = c.q;
+    ref::sub(minus_one, one());
+    int256 x;
+    if (ref::eq(k, one()) || ref::eq(k, minus_one)) {
+        x = c.x;
+    } else {
+        const ref::Affine point = ref::mul(ref::Curve{c.p, c.a}, k, ref::Affine{c.x, c.y});
+        if (point.infinity) return false;
+        x = point.x;
+    }
+    const int256 r = ref::mod(x, c.q);
+    if (is_zero(r)) return false;
+    return !is_zero(ref::add_mod(ref::mul_mod(r, d, c.q), ref::mul_mod(k, e, c.q), c.q));
 }
 
 // The status verification must give before any arithmetic, or -1 when the
@@ -601,7 +622,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             if (status == STATUS_BAD_ARGUMENT) {
-                check(!m.curve->known, "sign gave up on a sound curve", op);
+                if (m.curve->known) {
+                    const int256 e = digest_value(digest, m.curve->q);
+                    for (int i = 0; i < count; ++i) {
+                        const int256 k = ref::mod(from_be(nonces + 32 * i), m.curve->q);
+                        check(is_zero(k) || !attempt_signs(*m.curve, k, m.d, e), "sign gave up on a sound curve", op);
+                    }
+                }
                 break;
             }
             expect(status, STATUS_OK, "sign", op);
