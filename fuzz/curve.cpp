@@ -19,7 +19,8 @@
 #include "test_support.h"
 // The reference arithmetic is the unit-tested model; its bit loops and
 // comparisons give libFuzzer nothing to steer by and were an eighth of the
-// target's time, so they are built without coverage instrumentation.
+// target's time, so they are built without coverage instrumentation. Its
+// own includes come first, so that the attribute reaches its functions only.
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
 #include "bignum_reference.h"
 #pragma clang attribute pop

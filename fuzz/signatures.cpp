@@ -171,6 +171,16 @@ void digest_value(BIGNUM* e, const std::uint8_t* digest, const Curve& c, Scratch
     if (BN_is_zero(e)) BN_one(e);
 }
 
+// The range and zero tests of verification, in its order; STATUS_OK when r
+// and s are both in [1, q - 1].
+sultra_status range_status(const Curve& c, const BIGNUM* r, const BIGNUM* sv) {
+    if (BN_cmp(r, c.q) >= 0) return STATUS_SIGNATURE_R_RANGE;
+    if (BN_is_zero(r)) return STATUS_SIGNATURE_R_ZERO;
+    if (BN_cmp(sv, c.q) >= 0) return STATUS_SIGNATURE_S_RANGE;
+    if (BN_is_zero(sv)) return STATUS_SIGNATURE_S_ZERO;
+    return STATUS_OK;
+}
+
 // The verification procedure over the oracle's arithmetic, with the status
 // codes of our verify: range and zero tests first, then the point test.
 sultra_status oracle_verify(const Curve& c, const EC_POINT* public_key, const std::uint8_t* digest,
@@ -179,10 +189,7 @@ sultra_status oracle_verify(const Curve& c, const EC_POINT* public_key, const st
     BIGNUM *r = s.get(), *sv = s.get(), *e = s.get(), *v = s.get(), *z1 = s.get(), *z2 = s.get(), *x = s.get();
     BN_bin2bn(signature, 32, r);
     BN_bin2bn(signature + 32, 32, sv);
-    if (BN_cmp(r, c.q) >= 0) return STATUS_SIGNATURE_R_RANGE;
-    if (BN_is_zero(r)) return STATUS_SIGNATURE_R_ZERO;
-    if (BN_cmp(sv, c.q) >= 0) return STATUS_SIGNATURE_S_RANGE;
-    if (BN_is_zero(sv)) return STATUS_SIGNATURE_S_ZERO;
+    if (const sultra_status range = range_status(c, r, sv); range != STATUS_OK) return range;
     digest_value(e, digest, c, s);
     if (BN_mod_inverse(v, e, c.q, s.ctx) == nullptr) std::abort();
     BN_mod_mul(z1, sv, v, c.q, s.ctx);
@@ -322,15 +329,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BN_bin2bn(flipped_signature + 32, 32, flipped_s);
     const bool same_check = (flip < 256 && (BN_cmp(e, e2) == 0 || BN_cmp(minus_e, e2) == 0)) ||
                             (flip >= 512 && !BN_is_zero(twin) && BN_cmp(twin, flipped_s) == 0);
-    sultra_status want = same_check ? STATUS_OK : STATUS_SIGNATURE_MISMATCH;
-    if (BN_cmp(flipped_r, c.q) >= 0)
-        want = STATUS_SIGNATURE_R_RANGE;
-    else if (BN_is_zero(flipped_r))
-        want = STATUS_SIGNATURE_R_ZERO;
-    else if (BN_cmp(flipped_s, c.q) >= 0)
-        want = STATUS_SIGNATURE_S_RANGE;
-    else if (BN_is_zero(flipped_s))
-        want = STATUS_SIGNATURE_S_ZERO;
+    sultra_status want = range_status(c, flipped_r, flipped_s);
+    if (want == STATUS_OK && !same_check) want = STATUS_SIGNATURE_MISMATCH;
     // The oracle's verification confirms that verdict on one input in
     // sixteen (its double multiplication is the larger part of the
     // target's time; the verdict our verify must give is checked on every
