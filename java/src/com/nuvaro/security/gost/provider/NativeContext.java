@@ -2,109 +2,256 @@ package com.nuvaro.security.gost.provider;
 
 import com.nuvaro.security.gost.SultraC;
 
-import java.lang.ref.Cleaner;
-import java.security.ProviderException;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
+import java.lang.ref.PhantomReference;
+import java.lang.ref.Reference;
+import java.lang.ref.ReferenceQueue;
+import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.function.LongSupplier;
 import java.util.function.LongToIntFunction;
 
 /**
  * Owns one native context: wipes it with its kind's clear native and
- * releases it with {@code mem_free}, either on {@link #close()} or, when the
- * owner is dropped without closing, through a {@link Cleaner}.
+ * releases it with {@code mem_free}, on {@link #close()} or, when the owner
+ * drops it unclosed, once it becomes unreachable.
  *
- * <p>Not thread-safe beyond what the JCA asks of a service object: one
- * thread uses a context at a time. {@link #close()} and the Cleaner never
- * both release the handle, because the Cleaner action runs at most once.
+ * <p><b>Use.</b> An engine brackets every native call on its context with
+ * {@link #enter()} and {@link #exit()}:
+ * <pre>{@code
+ * long h = ctx.enter();
+ * try { status = SultraC.some_native(h, ...); } finally { ctx.exit(); }
+ * }</pre>
+ * {@code enter} marks the context busy; a second {@code enter} from another
+ * thread while it is busy, or any use after {@code close}, fails fast with
+ * {@link IllegalStateException} instead of racing in native code. {@code
+ * close} while busy fails the same way, so a context is never wiped or freed
+ * under a running native. {@code exit} keeps this object reachable until the
+ * native has returned. Read-only contexts shared by many owners (substitution
+ * tables, curves) are passed with {@link #shared()}, which only checks that
+ * the context is still live; their owners keep them reachable by holding them.
  *
- * <p>The Cleaner watches this object, so an owner passing {@link #handle()}
- * to a native must keep itself reachable until the native returns
- * ({@code Reference.reachabilityFence(this)} in a {@code finally}); otherwise
- * the context may be released while the native still runs.
+ * <p><b>Release.</b> Contexts are tracked with phantom references on a queue
+ * of this class's own. Every new context first releases what is pending on
+ * the queue, so release keeps up with any number of allocating threads; a
+ * daemon thread releases the rest. Native bytes are counted: once more than
+ * {@link #BUDGET} bytes are held, an allocating thread asks for a collection
+ * and waits briefly for unreachable contexts to be queued, as direct
+ * {@code ByteBuffer}s do, so that native memory follows the live objects
+ * rather than the Java heap's pace.
  */
 final class NativeContext implements AutoCloseable {
 
-    private static final Cleaner CLEANER = Cleaner.create(runnable -> {
-        Thread thread = new Thread(runnable, "kelvadsultra-cleaner");
-        thread.setDaemon(true);
-        return thread;
-    });
+    /** Native bytes above which allocation first waits for unreachable contexts to be released. */
+    static final long BUDGET = Long.getLong("kelvadsultra.nativeBudget", 64L << 20);
 
-    /** The release action; a static nested class so it holds no reference to the owner. */
-    private static final class Release implements Runnable {
-        private final long handle;
-        private final LongToIntFunction clear;
+    private static final int IDLE = 0;
+    private static final int BUSY = 1;
+    private static final int CLOSED = -1;
 
-        Release(long handle, LongToIntFunction clear) {
-            this.handle = handle;
-            this.clear = clear;
-        }
+    private static final VarHandle STATE;
 
-        @Override
-        public void run() {
-            try {
-                clear.applyAsInt(handle);
-            } finally {
-                SultraC.mem_free(handle);
-            }
+    static {
+        try {
+            STATE = MethodHandles.lookup().findVarHandle(NativeContext.class, "state", int.class);
+        } catch (ReflectiveOperationException e) {
+            throw new ExceptionInInitializerError(e);
         }
     }
 
     private final long handle;
-    private final Cleaner.Cleanable cleanable;
-    private volatile boolean closed;
+    private final Release release;
+    @SuppressWarnings("unused") // reached through STATE
+    private volatile int state;
 
-    /**
-     * Takes ownership of a freshly constructed handle.
-     *
-     * @param handle a non-zero handle from one of the constructor natives
-     * @param clear  the clear native of the handle's kind, e.g. {@code SultraC::sultra_GOST_R3411_clear}
-     */
-    NativeContext(long handle, LongToIntFunction clear) {
-        if (handle == 0) {
-            throw new IllegalArgumentException("native context handle is 0");
-        }
-        if (clear == null) {
-            SultraC.mem_free(handle);
-            throw new NullPointerException("clear");
-        }
+    private NativeContext(long handle, LongToIntFunction clear, long bytes) {
         this.handle = handle;
-        this.cleanable = CLEANER.register(this, new Release(handle, clear));
+        this.release = new Release(this, handle, clear, bytes);
     }
 
-    /** The handle, for passing to the natives while the owner is reachable. */
+    /**
+     * A new context: reserves {@code bytes} of the native budget (releasing
+     * pending contexts first), calls the constructor native and takes
+     * ownership of its handle.
+     *
+     * @param constructor a constructor native, e.g. {@code SultraC::sultra_GOST_R3411}
+     * @param clear       the clear native of the kind, or {@code h -> 0} for kinds without one
+     * @param bytes       the context's native size, for the budget
+     */
+    static NativeContext allocate(LongSupplier constructor, LongToIntFunction clear, long bytes) {
+        Memory.reserve(bytes);
+        long h;
+        try {
+            h = constructor.getAsLong();
+        } catch (RuntimeException | Error e) {
+            Memory.unreserve(bytes);
+            throw e;
+        }
+        if (h == 0) {
+            Memory.unreserve(bytes);
+            throw new OutOfMemoryError("native context");
+        }
+        return new NativeContext(h, clear, bytes);
+    }
+
+    // ---- Transitional: the forms the SPIs used before the engine layer -------
+
+    /** Takes ownership of a constructed handle, outside the budget. */
+    NativeContext(long handle, LongToIntFunction clear) {
+        this(checked(handle), clear, 0);
+    }
+
+    private static long checked(long handle) {
+        if (handle == 0) throw new IllegalArgumentException("native context handle is 0");
+        return handle;
+    }
+
+    /** The handle without marking the context busy. */
     long handle() {
-        if (closed) {
-            throw new IllegalStateException("native context already released");
+        return shared();
+    }
+
+    static void check(int status, String operation) {
+        Status.check(status, operation);
+    }
+
+    // -------------------------------------------------------------------------
+
+    /** Marks the context busy and returns its handle; see the class comment. */
+    long enter() {
+        if (!STATE.compareAndSet(this, IDLE, BUSY)) {
+            throw new IllegalStateException((int) STATE.getVolatile(this) == CLOSED
+                    ? "native context already released"
+                    : "object used by two threads at once (JCA objects are not thread-safe)");
         }
         return handle;
     }
 
-    /** Wipes and releases the context now; later calls do nothing. */
-    @Override
-    public void close() {
-        closed = true;
-        cleanable.clean();
+    /** Ends what {@link #enter()} began. */
+    void exit() {
+        STATE.setVolatile(this, IDLE);
+        Reference.reachabilityFence(this);
     }
 
-    /**
-     * Turns a status the caller has already ruled out (bad arguments are
-     * checked in Java first) into an exception naming the operation.
-     */
-    static void check(int status, String operation) {
-        if (status != SultraC.STATUS_OK) {
-            throw new ProviderException(operation + " failed: native status " + status + " (" + statusName(status) + ")");
+    /** The handle of a live read-only context, for a native that only reads it. */
+    long shared() {
+        if ((int) STATE.getVolatile(this) == CLOSED) throw new IllegalStateException("native context already released");
+        return handle;
+    }
+
+    /** True once closed. */
+    boolean isClosed() {
+        return (int) STATE.getVolatile(this) == CLOSED;
+    }
+
+    /** Wipes and releases the context now; later calls do nothing. Refused while a native uses it. */
+    @Override
+    public void close() {
+        for (;;) {
+            int s = (int) STATE.getVolatile(this);
+            if (s == CLOSED) return;
+            if (s == BUSY) throw new IllegalStateException("object used by two threads at once (JCA objects are not thread-safe)");
+            if (STATE.compareAndSet(this, IDLE, CLOSED)) break;
+        }
+        release.run();
+    }
+
+    /** Bytes of native contexts currently held (for tests and diagnostics). */
+    static long reservedBytes() {
+        return Memory.reserved.get();
+    }
+
+    /** The release of one context, run once: on close, by an allocating thread, or by the daemon. */
+    private static final class Release extends PhantomReference<NativeContext> {
+        private final long handle;
+        private final LongToIntFunction clear;
+        private final long bytes;
+        private final java.util.concurrent.atomic.AtomicBoolean done = new java.util.concurrent.atomic.AtomicBoolean();
+
+        Release(NativeContext owner, long handle, LongToIntFunction clear, long bytes) {
+            super(owner, Memory.QUEUE);
+            this.handle = handle;
+            this.clear = clear;
+            this.bytes = bytes;
+            Memory.LIVE.add(this);
+        }
+
+        void run() {
+            if (!done.compareAndSet(false, true)) return;
+            Memory.LIVE.remove(this);
+            try {
+                clear.applyAsInt(handle);
+            } finally {
+                SultraC.mem_free(handle);
+                Memory.unreserve(bytes);
+            }
         }
     }
 
-    static String statusName(int status) {
-        return switch (status) {
-            case SultraC.STATUS_OK -> "ok";
-            case SultraC.STATUS_ALREADY_INITIALIZED -> "already initialised";
-            case SultraC.STATUS_NOT_INITIALIZED -> "not initialised";
-            case SultraC.STATUS_KEY_ABSENT -> "key absent";
-            case SultraC.STATUS_KEY_PRESENT -> "key present";
-            case SultraC.STATUS_WRONG_CONTEXT -> "wrong context kind";
-            case SultraC.STATUS_BAD_ARGUMENT -> "bad argument";
-            default -> "unexpected";
-        };
+    /** The queue of unreachable contexts and the count of native bytes held. */
+    private static final class Memory {
+        static final ReferenceQueue<NativeContext> QUEUE = new ReferenceQueue<>();
+        static final Set<Release> LIVE = ConcurrentHashMap.newKeySet();
+        static final AtomicLong reserved = new AtomicLong();
+        private static final Object COLLECTING = new Object();
+        /** Held bytes that start a collection: the budget, or twice what stayed live after the last one. */
+        private static volatile long limit = BUDGET;
+
+        static {
+            Thread daemon = new Thread(Memory::releaseForever, "kelvadsultra-release");
+            daemon.setDaemon(true);
+            daemon.start();
+        }
+
+        private static void releaseForever() {
+            for (;;) {
+                try {
+                    ((Release) QUEUE.remove()).run();
+                } catch (InterruptedException e) {
+                    // A daemon: keep serving.
+                } catch (RuntimeException | Error e) {
+                    // A failed release must not stop the others.
+                }
+            }
+        }
+
+        /** Releases every context already queued; true if any was. */
+        static boolean drain() {
+            boolean any = false;
+            for (Reference<? extends NativeContext> r; (r = QUEUE.poll()) != null; ) {
+                ((Release) r).run();
+                any = true;
+            }
+            return any;
+        }
+
+        static void reserve(long bytes) {
+            drain();
+            if (reserved.addAndGet(bytes) <= limit) return;
+            // Over the limit: let the collector find unreachable contexts, one thread at a time.
+            synchronized (COLLECTING) {
+                if (reserved.get() <= limit) return;
+                System.gc();
+                for (int i = 0; i < 8 && reserved.get() > BUDGET; i++) {
+                    if (!drain()) {
+                        try {
+                            Thread.sleep(1L << i);
+                        } catch (InterruptedException e) {
+                            Thread.currentThread().interrupt();
+                            break;
+                        }
+                    }
+                }
+                // What is still held is live: collect again only once that has doubled,
+                // so that many live contexts do not cost a collection per allocation.
+                limit = Math.max(BUDGET, 2 * reserved.get());
+            }
+        }
+
+        static void unreserve(long bytes) {
+            reserved.addAndGet(-bytes);
+        }
     }
 }

@@ -1,0 +1,68 @@
+package com.nuvaro.security.gost.provider;
+
+import java.nio.ByteBuffer;
+
+/**
+ * The library's second native class: the natives the engines use beside
+ * {@link com.nuvaro.security.gost.SultraC}'s. Package-private; only the
+ * engine classes call it.
+ *
+ * <p>Data natives take a range of a Java array, {@code (array, offset,
+ * length)}, and touch only those bytes: they copy the range in and out in
+ * bounded pieces, so the cost is proportional to {@code length} whatever the
+ * array's size, and nothing outside the range is ever written back. The
+ * {@code ...Direct} forms take direct {@link ByteBuffer}s and absolute
+ * indices into them, and work in place without a heap copy. Input and output
+ * ranges are either identical (in place) or disjoint; partly overlapping
+ * ranges of one array or buffer are refused with status 15, as are ranges
+ * outside the array or buffer, heap buffers and null arrays. Statuses are
+ * those of {@link com.nuvaro.security.gost.SultraC}; a context of the wrong
+ * kind or size answers 14.
+ *
+ * <p>Secret blocks hold a secret of up to 64 bytes as two shares that are
+ * re-randomised on every read; the value is formed only in the caller's
+ * output array. They are released with {@code SultraC.mem_free}, which wipes.
+ */
+final class NativeEngine {
+
+    static {
+        NativeLoader.load();
+    }
+
+    private NativeEngine() {}
+
+    // ---- GOST 28147-89 data ranges ------------------------------------------
+
+    static native int ecbEncrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);
+    static native int ecbDecrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);
+    static native int gammaCrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);
+    static native int feedbackEncrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);
+    static native int feedbackDecrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);
+    static native int macUpdate(long ctx, byte[] data, int offset, int length);
+
+    static native int ecbEncryptDirect(long ctx, ByteBuffer in, int inIndex, ByteBuffer out, int outIndex, int length);
+    static native int ecbDecryptDirect(long ctx, ByteBuffer in, int inIndex, ByteBuffer out, int outIndex, int length);
+    static native int gammaCryptDirect(long ctx, ByteBuffer in, int inIndex, ByteBuffer out, int outIndex, int length);
+    static native int feedbackEncryptDirect(long ctx, ByteBuffer in, int inIndex, ByteBuffer out, int outIndex, int length);
+    static native int feedbackDecryptDirect(long ctx, ByteBuffer in, int inIndex, ByteBuffer out, int outIndex, int length);
+    static native int macUpdateDirect(long ctx, ByteBuffer data, int index, int length);
+
+    // ---- GOST R 34.11-94 data ranges ------------------------------------------
+
+    static native int gost3411Update(long ctx, byte[] data, int offset, int length);
+    static native int gost3411UpdateDirect(long ctx, ByteBuffer data, int index, int length);
+
+    // ---- Secrets held as two shares ---------------------------------------------
+
+    /** A new secret block for {@code length} bytes (1 to 64), all zero; 0 and OutOfMemoryError on failure. */
+    static native long secretNew(int length);
+
+    /** Fills the block with the strengthened generator's output (default random state). */
+    static native int secretGenerate(long block);
+
+    /** Stores {@code length} bytes (the block's length) of {@code key} from {@code offset}. */
+    static native int secretSet(long block, byte[] key, int offset, int length);
+
+    /** Forms the secret into {@code out} from {@code offset} and re-randomises the shares. */
+    static native int secretGet(long block, byte[] out, int offset, int length);
+}
