@@ -11,9 +11,12 @@ package com.nuvaro.security.gost;
  * failed allocation raises an exception. A handle of 0 given as a
  * parameters or {@code Random_State} handle selects the built-in default.
  *
- * <p>The library is loaded from the absolute path in the system property
- * {@value #LIBRARY_PATH_PROPERTY} when it is set, otherwise with
- * {@code System.loadLibrary("kelvadsultra")} from {@code java.library.path}.
+ * <p>The library is loaded by this class's initialiser, once per class
+ * loader, as {@link NativeLibrary} describes: from the absolute path in the
+ * system property {@value #LIBRARY_PATH_PROPERTY} when it is set, else a
+ * copy already loaded into this class loader, else the copy the jar carries
+ * for this platform, else {@code System.loadLibrary("kelvadsultra")} from
+ * {@code java.library.path}.
  */
 public final class SultraC {
 
@@ -34,36 +37,10 @@ public final class SultraC {
     public static final int STATUS_BAD_ARGUMENT = 15;
 
     static {
-        load();
+        NativeLibrary.loadForSultraC();
     }
 
     private SultraC() {}
-
-    private static void load() {
-        String path = System.getProperty(LIBRARY_PATH_PROPERTY);
-        if (path != null && !path.isEmpty()) {
-            try {
-                System.load(path);
-            } catch (UnsatisfiedLinkError e) {
-                UnsatisfiedLinkError error = new UnsatisfiedLinkError(
-                        "kelvadsultra: cannot load the library from " + path
-                                + " (system property " + LIBRARY_PATH_PROPERTY + "): " + e.getMessage());
-                error.initCause(e);
-                throw error;
-            }
-            return;
-        }
-        try {
-            System.loadLibrary("kelvadsultra");
-        } catch (UnsatisfiedLinkError e) {
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(
-                    "kelvadsultra: cannot load libkelvadsultra.so from java.library.path ("
-                            + System.getProperty("java.library.path") + "); set the system property "
-                            + LIBRARY_PATH_PROPERTY + " to its absolute path: " + e.getMessage());
-            error.initCause(e);
-            throw error;
-        }
-    }
 
     // ---- Constructors and raw memory ------------------------------------
 

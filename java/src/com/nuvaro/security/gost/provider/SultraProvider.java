@@ -1,6 +1,8 @@
 package com.nuvaro.security.gost.provider;
 
+import java.security.NoSuchAlgorithmException;
 import java.security.Provider;
+import java.security.ProviderException;
 import java.util.List;
 import java.util.Map;
 
@@ -15,8 +17,14 @@ import java.util.Map;
  * MessageDigest md = MessageDigest.getInstance("GOST3411", "Sultra");
  * }</pre>
  *
- * <p>Constructing the provider loads the native library (see
- * {@link NativeLoader}); a library that cannot be loaded is an
+ * <p>Constructing the provider touches no native code, so it always
+ * succeeds, and a scan of providers never fails because of this one. The
+ * native library is loaded on the first {@code getInstance} of a service
+ * (see {@link com.nuvaro.security.gost.NativeLibrary}); when it cannot be
+ * loaded, every service but the X.509 {@code CertificateFactory}, which
+ * needs no native code, fails its {@code getInstance} with a
+ * {@link ProviderException} naming the running platform and the platforms
+ * the jar carries the library for, whose cause is the
  * {@link UnsatisfiedLinkError} naming what was tried.
  */
 public final class SultraProvider extends Provider {
@@ -36,7 +44,6 @@ public final class SultraProvider extends Provider {
 
     public SultraProvider() {
         super(NAME, VERSION, INFO);
-        NativeLoader.load();
 
         add("MessageDigest", "GOST3411", "GOST3411Digest",
                 List.of("GOST", "GOST-3411", "1.2.643.2.2.9"), Map.of());
@@ -64,7 +71,9 @@ public final class SultraProvider extends Provider {
         add("Signature", "NONEwithECGOST3410", "GOST3410Signature$Raw", List.of(), Map.of());
         // For APIs that read certificates through the provider they are given
         // (BouncyCastle's verifier builders with an X509CertificateHolder).
-        add("CertificateFactory", "X.509", "SultraProvider$X509Factory", List.of("X509"), Map.of());
+        // Needs no native code, so it works without the library too.
+        putService(new Service(this, "CertificateFactory", "X.509", PACKAGE + "SultraProvider$X509Factory",
+                List.of("X509"), null));
     }
 
     /**
@@ -136,7 +145,36 @@ public final class SultraProvider extends Provider {
 
     private void add(String type, String algorithm, String simpleClassName,
                      List<String> aliases, Map<String, String> attributes) {
-        putService(new Service(this, type, algorithm, PACKAGE + simpleClassName, aliases,
+        putService(new NativeService(this, type, algorithm, PACKAGE + simpleClassName, aliases,
                 attributes.isEmpty() ? null : attributes));
+    }
+
+    /**
+     * A service backed by the native library: it checks the library before
+     * the implementation class is even initialised (its static initialiser
+     * would throw the load error).
+     */
+    private static final class NativeService extends Service {
+        NativeService(Provider provider, String type, String algorithm, String className,
+                      List<String> aliases, Map<String, String> attributes) {
+            super(provider, type, algorithm, className, aliases, attributes);
+        }
+
+        @Override
+        public Object newInstance(Object constructorParameter) throws NoSuchAlgorithmException {
+            UnsatisfiedLinkError failure = NativeLoader.failure();
+            if (failure != null) {
+                throw unavailable(getType() + "." + getAlgorithm(), failure);
+            }
+            return super.newInstance(constructorParameter);
+        }
+    }
+
+    private static ProviderException unavailable(String service, UnsatisfiedLinkError failure) {
+        List<String> packed = NativeLoader.packedPlatforms();
+        return new ProviderException(NAME + " cannot provide " + service + ": its native library is not loaded on "
+                + NativeLoader.platform() + " (the jar carries it for "
+                + (packed.isEmpty() ? "no platform" : String.join(", ", packed)) + "): " + failure.getMessage(),
+                failure);
     }
 }

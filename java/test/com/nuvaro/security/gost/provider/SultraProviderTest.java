@@ -7,7 +7,6 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.attribute.PosixFilePermissions;
 import java.security.Provider;
 import java.util.ArrayList;
 import java.util.List;
@@ -77,37 +76,44 @@ class SultraProviderTest {
             assertArrayEquals(Files.readAllBytes(Path.of(System.getProperty("kelvadsultra.library"))),
                     packed.readAllBytes());
         }
-    }
-
-    @Test
-    void extractionMakesAPrivateDirectoryAndFile(@TempDir Path base) throws IOException {
-        byte[] content = {1, 2, 3, 4, 5};
-        Path file = NativeLoader.extract(new java.io.ByteArrayInputStream(content), base);
-        try {
-            assertEquals(base, file.getParent().getParent());
-            assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file.getParent())));
-            assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file)));
-            assertArrayEquals(content, Files.readAllBytes(file));
-            // A second extraction never reuses the first one's directory.
-            Path second = NativeLoader.extract(new java.io.ByteArrayInputStream(content), base);
-            assertNotEquals(file.getParent(), second.getParent());
-            Files.delete(second);
-            Files.delete(second.getParent());
-        } finally {
-            Files.deleteIfExists(file);
-            Files.deleteIfExists(file.getParent());
-        }
+        assertEquals(List.of(NativeLoader.platform()), NativeLoader.packedPlatforms());
     }
 
     // ---- Fresh virtual machines with the jar alone on the class path ----------
 
-    /** The child: loads the provider, hashes "abc", reports what it sees. */
+    /**
+     * The child: loads the provider, hashes "abc", reports what it sees,
+     * including every write of the library property while it ran.
+     */
     private static final String CHILD = """
             import java.nio.file.*;
             import java.security.*;
             import java.util.*;
             public class Child {
+                static final List<String> writes = Collections.synchronizedList(new ArrayList<>());
+                static volatile boolean recording;
                 public static void main(String[] args) throws Exception {
+                    Properties watched = new Properties() {
+                        @Override public synchronized Object put(Object k, Object v) {
+                            if (recording && "kelvadsultra.library".equals(k)) writes.add("set " + v);
+                            return super.put(k, v);
+                        }
+                        @Override public synchronized Object remove(Object k) {
+                            if (recording && "kelvadsultra.library".equals(k)) writes.add("clear");
+                            return super.remove(k);
+                        }
+                    };
+                    watched.putAll(System.getProperties());
+                    System.setProperties(watched);
+                    recording = true;
+                    if (Boolean.getBoolean("child.sultrac.first")) {
+                        try {
+                            com.nuvaro.security.gost.SultraC.mem_free(0);
+                            System.out.println("sultrac ok");
+                        } catch (Throwable t) {
+                            System.out.println("sultrac " + t);
+                        }
+                    }
                     for (int attempt = 0; attempt < 2; attempt++) {
                         try {
                             Provider p = new com.nuvaro.security.gost.provider.SultraProvider();
@@ -115,9 +121,12 @@ class SultraProviderTest {
                             System.out.println("digest " + HexFormat.of().formatHex(d));
                         } catch (Throwable t) {
                             System.out.println("error " + t.getClass().getName() + ": " + t.getMessage());
+                            Throwable c = t.getCause();
+                            System.out.println("cause " + (c == null ? "none" : c.getClass().getName() + ": " + c.getMessage()));
                         }
                     }
                     System.out.println("property " + System.getProperty("kelvadsultra.library"));
+                    System.out.println("writes " + writes);
                     for (String line : Files.readAllLines(Path.of("/proc/self/maps"))) {
                         if (line.contains("libkelvadsultra")) {
                             System.out.println("mapped " + line.substring(line.indexOf('/')));
@@ -150,7 +159,8 @@ class SultraProviderTest {
         assertEquals(0, run.exit(), run.lines().toString());
         assertEquals(2, run.count("digest"), run.lines().toString());
         assertEquals(digest, run.line("digest"));
-        assertEquals("null", run.line("property"), "the property is cleared once the library is loaded");
+        assertEquals("null", run.line("property"));
+        assertEquals("[]", run.line("writes"), "no path is handed over through the system property");
         // Loaded from a private directory under the child's tmpdir, already removed.
         String mapped = run.line("mapped");
         assertNotNull(mapped, run.lines().toString());
@@ -165,7 +175,16 @@ class SultraProviderTest {
         Run run = child(dir, apiJar(), "-Dkelvadsultra.library=" + library);
         assertEquals(0, run.exit(), run.lines().toString());
         assertEquals(library, run.line("property"));
+        assertEquals("[]", run.line("writes"));
         assertEquals(Path.of(library).toRealPath().toString(), Path.of(run.line("mapped")).toRealPath().toString());
+    }
+
+    @Test
+    void touchingSultraCFirstLoadsThePackedLibraryForTheProviderToo(@TempDir Path dir) throws Exception {
+        Run run = child(dir, apiJar(), "-Dchild.sultrac.first=true");
+        assertEquals("ok", run.line("sultrac"), run.lines().toString());
+        assertEquals(2, run.count("digest"), run.lines().toString());
+        assertTrue(run.line("mapped").endsWith("/libkelvadsultra.so (deleted)"), run.lines().toString());
     }
 
     @Test
@@ -174,10 +193,15 @@ class SultraProviderTest {
         Run run = child(dir, apiJar(), "-Dkelvadsultra.library=" + missing);
         assertEquals(0, run.exit(), run.lines().toString());
         assertEquals(2, run.count("error"), run.lines().toString());
+        assertEquals(2, run.count("cause"), run.lines().toString());
         for (String line : run.lines()) {
-            if (!line.startsWith("error ")) continue;
-            assertTrue(line.startsWith("error java.lang.UnsatisfiedLinkError: "), line);
-            assertTrue(line.contains(missing) && line.contains("kelvadsultra.library"), line);
+            if (line.startsWith("error ")) {
+                assertTrue(line.startsWith("error java.security.ProviderException: "), line);
+                assertTrue(line.contains(NativeLoader.platform()), line);
+            } else if (line.startsWith("cause ")) {
+                assertTrue(line.startsWith("cause java.lang.UnsatisfiedLinkError: "), line);
+                assertTrue(line.contains(missing) && line.contains("kelvadsultra.library"), line);
+            }
         }
         assertNull(run.line("mapped"));
 
@@ -186,13 +210,15 @@ class SultraProviderTest {
         Run bare = child(dir, classesJar, "-Djava.library.path=" + dir.resolve("nowhere"));
         String error = bare.line("error");
         assertNotNull(error, bare.lines().toString());
-        assertTrue(error.contains("java.library.path") && error.contains(NativeLoader.resourceName()), error);
+        assertTrue(error.contains("the jar carries it for no platform"), error);
+        String cause = bare.line("cause");
+        assertTrue(cause.contains("java.library.path") && cause.contains(NativeLoader.resourceName()), cause);
 
         // A temporary directory that cannot be written: the extraction is named.
         Run unwritable = child(dir, apiJar(), "-Djava.io.tmpdir=" + dir.resolve("nowhere"));
-        error = unwritable.line("error");
-        assertNotNull(error, unwritable.lines().toString());
-        assertTrue(error.contains("cannot extract " + NativeLoader.resourceName())
-                && error.contains(dir.resolve("nowhere").toString()) && error.contains("kelvadsultra.library"), error);
+        cause = unwritable.line("cause");
+        assertNotNull(cause, unwritable.lines().toString());
+        assertTrue(cause.contains("cannot extract " + NativeLoader.resourceName())
+                && cause.contains(dir.resolve("nowhere").toString()) && cause.contains("kelvadsultra.library"), cause);
     }
 }

@@ -1,0 +1,134 @@
+package com.nuvaro.security.gost.provider;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import com.nuvaro.security.gost.provider.FreshJvm.Run;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Enumeration;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
+import java.util.jar.JarOutputStream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * Where the library comes from, and what the provider does when it cannot
+ * have it: each case in a fresh virtual machine with a jar built for it.
+ */
+class NativeLoadingTest {
+
+    private static final String NATIVE = "com/nuvaro/security/gost/native/";
+    /** A platform this machine is not, for a jar that carries only that one. */
+    private static final String OTHER = "linux-aarch64";
+    private static final String ABC_DIGEST = "b285056dbf18d7392d7677369524dd14747459ed8143997e163b2986f92fd42c";
+
+    /**
+     * kelvadsultra.jar without this platform's copy of the library; instead
+     * it lists and carries {@code carried} (a placeholder, never loaded).
+     */
+    private static Path jarWithout(Path dir, String carried) throws IOException {
+        Path jar = dir.resolve("no-" + NativeLoader.platform() + ".jar");
+        try (JarFile in = new JarFile(FreshJvm.apiJar());
+             JarOutputStream out = new JarOutputStream(Files.newOutputStream(jar))) {
+            for (Enumeration<JarEntry> e = in.entries(); e.hasMoreElements(); ) {
+                JarEntry entry = e.nextElement();
+                String name = entry.getName();
+                if (name.startsWith(NATIVE + NativeLoader.platform() + "/") || name.equals(NATIVE + "platforms")) {
+                    continue;
+                }
+                out.putNextEntry(new JarEntry(name));
+                try (InputStream data = in.getInputStream(entry)) {
+                    data.transferTo(out);
+                }
+                out.closeEntry();
+            }
+            if (carried != null) {
+                add(out, NATIVE + "platforms", carried + "\n");
+                add(out, NATIVE + carried + "/libkelvadsultra.so", "not a library");
+            }
+        }
+        return jar;
+    }
+
+    private static void add(JarOutputStream jar, String name, String content) throws IOException {
+        jar.putNextEntry(new JarEntry(name));
+        jar.write(content.getBytes(StandardCharsets.UTF_8));
+        jar.closeEntry();
+    }
+
+    /** Prints each outcome as "name ok ..." or "name.N class: message" down the cause chain. */
+    private static final String NO_LIBRARY = """
+            import java.security.*;
+            import java.util.*;
+            import java.util.concurrent.Callable;
+            import javax.crypto.Cipher;
+            public class NoLibrary {
+                static void report(String name, Callable<?> call) {
+                    try {
+                        System.out.println(name + " ok " + call.call());
+                    } catch (Throwable t) {
+                        for (int i = 0; t != null; t = t.getCause(), i++) {
+                            System.out.println(name + "." + i + " " + t.getClass().getName() + ": " + t.getMessage());
+                        }
+                    }
+                }
+                public static void main(String[] args) throws Exception {
+                    report("scan", () -> {
+                        List<String> names = new ArrayList<>();
+                        for (Provider p : ServiceLoader.load(Provider.class)) names.add(p.getName());
+                        return names.contains("Sultra") + " " + names.size();
+                    });
+                    report("construct", () -> {
+                        Security.insertProviderAt(new com.nuvaro.security.gost.provider.SultraProvider(), 1);
+                        return Security.getProviders()[0].getName() + " " + Security.getProviders().length;
+                    });
+                    report("others", () -> MessageDigest.getInstance("SHA-256").getProvider().getName()
+                            + " " + Cipher.getInstance("AES/GCM/NoPadding").getProvider().getName());
+                    report("digest", () -> MessageDigest.getInstance("GOST3411", "Sultra"));
+                    report("cipher", () -> Cipher.getInstance("GOST28147/ECB/NoPadding", "Sultra"));
+                    report("signature", () -> Signature.getInstance("GOST3411withECGOST3410", "Sultra"));
+                    report("again", () -> KeyPairGenerator.getInstance("ECGOST3410", "Sultra"));
+                    report("x509", () -> java.security.cert.CertificateFactory.getInstance("X.509", "Sultra").getType());
+                }
+            }
+            """;
+
+    @Test
+    void withoutItsLibraryTheProviderConstructsAndEveryServiceSaysWhy(@TempDir Path dir) throws Exception {
+        Path jar = jarWithout(dir, OTHER);
+        Path empty = Files.createDirectories(dir.resolve("empty"));
+        Run run = FreshJvm.run(dir, "NoLibrary", NO_LIBRARY, jar.toString(), "-Djava.library.path=" + empty);
+        String all = String.join("\n", run.lines());
+        assertEquals(0, run.exit(), all);
+        // The scan of providers and the list of installed providers are untouched.
+        assertNotNull(run.line("scan"), all);
+        assertTrue(run.line("scan").startsWith("ok true "), all);
+        assertNotNull(run.line("construct"), all);
+        assertTrue(run.line("construct").startsWith("ok Sultra "), all);
+        assertNotNull(run.line("others"), all);
+        assertFalse(run.line("others").contains("Sultra"), all);
+        // Named lookups fail with a ProviderException that names the platform and the
+        // jar's platforms; its cause is the load error. Cipher.getInstance wraps it once more.
+        for (String[] c : new String[][] {{"digest", "0", "MessageDigest.GOST3411"}, {"cipher", "1", "Cipher.GOST28147"},
+                {"signature", "0", "Signature.GOST3411withECGOST3410"}, {"again", "0", "KeyPairGenerator.ECGOST3410"}}) {
+            int at = Integer.parseInt(c[1]);
+            String provider = run.line(c[0] + "." + at);
+            assertNotNull(provider, c[0] + "\n" + all);
+            assertTrue(provider.startsWith("java.security.ProviderException: "), provider);
+            assertTrue(provider.contains(c[2]), provider);
+            assertTrue(provider.contains(NativeLoader.platform()) && provider.contains(OTHER), provider);
+            String cause = run.line(c[0] + "." + (at + 1));
+            assertNotNull(cause, all);
+            assertTrue(cause.startsWith("java.lang.UnsatisfiedLinkError: kelvadsultra: "), cause);
+            assertTrue(cause.contains("java.library.path") && cause.contains(NativeLoader.resourceName()), cause);
+        }
+        assertTrue(run.line("cipher.0").startsWith("java.security.NoSuchAlgorithmException: "), all);
+        // Reading certificates needs no native code.
+        assertEquals("ok X.509", run.line("x509"), all);
+        assertFalse(all.contains("ExceptionInInitializerError") || all.contains("NoClassDefFoundError"), all);
+    }
+}
