@@ -22,9 +22,18 @@ import java.util.Arrays;
  * <p>Imported public points must lie on their curve; private values must lie
  * in [1, q). A private key goes straight into a native context, and the
  * arrays that held its bytes on the way are wiped (the copy that
- * {@code PKCS8EncodedKeySpec.getEncoded()} hands out included).
+ * {@code PKCS8EncodedKeySpec.getEncoded()} hands out included). PKCS#8 is
+ * read in version 1 and 2 (RFC 5958); a public key that version 2 carries
+ * must be the private key's. {@code getKeySpec} writes version 1.
+ *
+ * <p>A destroyed private key is refused by {@code translateKey}
+ * ({@code InvalidKeyException}) and {@code getKeySpec}
+ * ({@code InvalidKeySpecException}).
  */
 public final class GOST3410KeyFactory extends KeyFactorySpi {
+
+    /** The algorithm of the keys made from numbers ({@code ECPublicKeySpec}, {@code ECPrivateKeySpec}). */
+    private static final GostParameterSet.Algorithm ALGORITHM = GostParameterSet.GOST_R3410_2001;
 
     static {
         NativeLoader.load();
@@ -38,8 +47,8 @@ public final class GOST3410KeyFactory extends KeyFactorySpi {
             return GOST3410Keys.decodePublic(x509.getEncoded());
         }
         if (keySpec instanceof ECPublicKeySpec ec) {
-            GOST3410Curve curve = GOST3410Keys.curveOf(ec.getParams());
-            return GOST3410Keys.publicKey(curve, ec.getW().getAffineX(), ec.getW().getAffineY());
+            GostParameterSet set = GOST3410Keys.setOf(ALGORITHM, ec.getParams());
+            return GOST3410Keys.publicKey(set, ec.getW().getAffineX(), ec.getW().getAffineY());
         }
         throw new InvalidKeySpecException("GOST R 34.10-2001 public keys come from X509EncodedKeySpec or ECPublicKeySpec, not "
                 + (keySpec == null ? "null" : keySpec.getClass().getName()));
@@ -56,7 +65,7 @@ public final class GOST3410KeyFactory extends KeyFactorySpi {
             }
         }
         if (keySpec instanceof ECPrivateKeySpec ec) {
-            return GOST3410Keys.privateKey(GOST3410Keys.curveOf(ec.getParams()), ec.getS());
+            return GOST3410Keys.privateKey(GOST3410Keys.setOf(ALGORITHM, ec.getParams()), ec.getS());
         }
         throw new InvalidKeySpecException("GOST R 34.10-2001 private keys come from PKCS8EncodedKeySpec or ECPrivateKeySpec, not "
                 + (keySpec == null ? "null" : keySpec.getClass().getName()));

@@ -25,24 +25,27 @@ public final class GOST3410KeyPairGenerator extends KeyPairGeneratorSpi {
         NativeLoader.load();
     }
 
-    private GOST3410Curve curve = GOST3410Curve.CRYPTOPRO_A;
+    private static final GostParameterSet.Algorithm ALGORITHM = GostParameterSet.GOST_R3410_2001;
+
+    private GostParameterSet set = GostParameterSet.DEFAULT_2001;
 
     public GOST3410KeyPairGenerator() {}
 
     @Override
     public void initialize(int keysize, SecureRandom random) {
-        if (keysize != 256) {
-            throw new InvalidParameterException("GOST R 34.10-2001 keys are 256 bits, not " + keysize);
+        if (keysize != 8 * ALGORITHM.fieldBytes()) {
+            throw new InvalidParameterException(ALGORITHM.description() + " keys are " + 8 * ALGORITHM.fieldBytes()
+                    + " bits, not " + keysize);
         }
-        curve = GOST3410Curve.CRYPTOPRO_A;
+        set = GostParameterSet.DEFAULT_2001;
     }
 
     @Override
     public void initialize(AlgorithmParameterSpec params, SecureRandom random) throws InvalidAlgorithmParameterException {
         if (params instanceof ECGenParameterSpec named) {
-            curve = GOST3410Curve.require(named.getName());
+            set = GostParameterSet.require(ALGORITHM, named.getName());
         } else if (params instanceof ECParameterSpec explicit) {
-            curve = GOST3410Curve.of(explicit);
+            set = GostParameterSet.of(ALGORITHM, explicit);
         } else {
             throw new InvalidAlgorithmParameterException("GOST R 34.10-2001 key generation takes an ECGenParameterSpec"
                     + " or an ECParameterSpec, not " + (params == null ? "null" : params.getClass().getName()));
@@ -51,7 +54,7 @@ public final class GOST3410KeyPairGenerator extends KeyPairGeneratorSpi {
 
     @Override
     public KeyPair generateKeyPair() {
-        GOST3410PrivateKey privateKey = GOST3410PrivateKey.generate(curve);
+        GOST3410PrivateKey privateKey = GOST3410PrivateKey.generate(set);
         return new KeyPair(privateKey.publicKey(), privateKey);
     }
 }

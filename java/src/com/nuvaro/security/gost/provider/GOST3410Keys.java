@@ -16,113 +16,144 @@ import java.security.spec.ECParameterSpec;
 import java.security.spec.ECPoint;
 import java.security.spec.InvalidKeySpecException;
 import java.util.Arrays;
-import java.util.Locale;
-import java.util.Set;
+import javax.security.auth.Destroyable;
 
 /**
- * The encodings of GOST R 34.10-2001 keys and the conversion of other
- * providers' keys.
+ * The encodings of GOST R 34.10 keys and the conversion of other providers'
+ * keys. Identifiers and sizes come from the key's {@link GostParameterSet}
+ * row; {@code n} below is its field size in bytes (32 for 2001).
  *
  * <pre>
- * AlgorithmIdentifier: SEQUENCE { 1.2.643.2.2.19,
- *     SEQUENCE { curve identifier, digest identifier 1.2.643.2.2.30.1 [, cipher identifier] } }
- * SubjectPublicKeyInfo: SEQUENCE { AlgorithmIdentifier, BIT STRING { OCTET STRING (x ‖ y, each little-endian) } }
- * PrivateKeyInfo: SEQUENCE { INTEGER 0, AlgorithmIdentifier, OCTET STRING { private key } }
+ * AlgorithmIdentifier: SEQUENCE { key identifier (1.2.643.2.2.19),
+ *     SEQUENCE { curve identifier, digest identifier (1.2.643.2.2.30.1) [, cipher identifier] } }
+ * SubjectPublicKeyInfo: SEQUENCE { AlgorithmIdentifier, BIT STRING { OCTET STRING (x ‖ y, n bytes each, little-endian) } }
+ * PrivateKeyInfo: SEQUENCE { INTEGER 0, AlgorithmIdentifier, OCTET STRING { private key } [, [0] attributes] }
+ * OneAsymmetricKey: SEQUENCE { INTEGER 1, AlgorithmIdentifier, OCTET STRING { private key } [, [0] attributes]
+ *     [, publicKey [1] IMPLICIT BIT STRING { OCTET STRING (x ‖ y) }] }
  * </pre>
  *
- * The private key inside is read in three forms: an OCTET STRING of 32
- * little-endian bytes (as BouncyCastle writes it), the 32 little-endian
- * bytes directly (as OpenSSL's GOST engine writes it) and an INTEGER; it is
- * written in the first, which both read. Every array the provider makes
- * that holds private key bytes is wiped before returning.
+ * The private key inside is read in three forms: an OCTET STRING of n
+ * little-endian bytes (as BouncyCastle writes it), the n little-endian bytes
+ * directly (as OpenSSL's GOST engine writes it) and an INTEGER; it is
+ * written in the first, which both read. A public key carried in a version 2
+ * encoding must be the one the private value gives. Every array the provider
+ * makes that holds private key bytes is wiped before returning.
  */
 final class GOST3410Keys {
 
     private GOST3410Keys() {}
 
-    static final String ALGORITHM = "ECGOST3410";
-    static final String KEY_OID = "1.2.643.2.2.19";
-    static final String KEY_DH_OID = "1.2.643.2.2.98";
-
-    /** The algorithm names under which other providers' keys are taken as GOST R 34.10-2001 keys. */
-    private static final Set<String> NAMES = Set.of("ECGOST3410", "ECGOST-3410", "GOST-3410-2001", "GOST3410-2001",
-            "GOST R 34.10-2001", KEY_OID, KEY_DH_OID);
-
-    static boolean isGostAlgorithm(String algorithm) {
-        return algorithm != null && NAMES.contains(algorithm.toUpperCase(Locale.ROOT));
-    }
+    /** The context-specific tags of OneAsymmetricKey's optional fields. */
+    private static final int ATTRIBUTES = 0xA0;
+    private static final int PUBLIC_KEY = 0x81;
 
     // ---- Writing ------------------------------------------------------------------
 
-    static byte[] algorithmIdentifier(GOST3410Curve curve) {
-        return Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(KEY_OID)),
-                Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(curve.oid)),
-                        Der.element(Der.OBJECT_IDENTIFIER, Der.oid(GOST3410Curve.DIGEST_OID))));
+    static byte[] algorithmIdentifier(GostParameterSet set) {
+        return Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.keyOid())),
+                Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.curveOid())),
+                        Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.digestOid()))));
     }
 
-    /** x and y 32 bytes big-endian each. */
-    static byte[] encodePublic(GOST3410Curve curve, byte[] x, byte[] y) {
-        byte[] point = new byte[64];
-        for (int i = 0; i < 32; i++) {
-            point[i] = x[31 - i];
-            point[32 + i] = y[31 - i];
+    /** The public key's BIT STRING contents: no unused bits, then OCTET STRING (x ‖ y, little-endian). */
+    private static byte[] publicKeyBits(GostParameterSet set, byte[] x, byte[] y) {
+        int n = set.fieldBytes();
+        byte[] point = new byte[2 * n];
+        for (int i = 0; i < n; i++) {
+            point[i] = x[n - 1 - i];
+            point[n + i] = y[n - 1 - i];
         }
         byte[] octets = Der.element(Der.OCTET_STRING, point);
-        byte[] bits = new byte[octets.length + 1];   // no unused bits
+        byte[] bits = new byte[octets.length + 1];
         System.arraycopy(octets, 0, bits, 1, octets.length);
-        return Der.sequence(algorithmIdentifier(curve), Der.element(Der.BIT_STRING, bits));
+        return bits;
+    }
+
+    /** x and y big-endian, n bytes each. */
+    static byte[] encodePublic(GostParameterSet set, byte[] x, byte[] y) {
+        return Der.sequence(algorithmIdentifier(set), Der.element(Der.BIT_STRING, publicKeyBits(set, x, y)));
     }
 
     /**
-     * PKCS#8 of a 32-byte big-endian value, assembled in the one array
-     * returned so that no intermediate buffer holds the key.
+     * PKCS#8 of a big-endian value: version 0 without a public key, version
+     * 1 (RFC 5958) with {@code publicKey [1]} when one is given. Assembled in
+     * the one array returned, so that no intermediate buffer holds the key.
      */
-    static byte[] encodePrivate(GOST3410Curve curve, byte[] d) {
-        byte[] version = {Der.INTEGER, 1, 0};
-        byte[] algorithm = algorithmIdentifier(curve);
-        byte[] keyHeader = {Der.OCTET_STRING, 34, Der.OCTET_STRING, 32};
-        int body = version.length + algorithm.length + keyHeader.length + 32;
-        if (body >= 0x80) throw new IllegalStateException("unexpected PKCS#8 length " + body);
-        byte[] out = new byte[2 + body];
+    static byte[] encodePrivate(GostParameterSet set, byte[] d, GOST3410PublicKey publicKey) {
+        int n = set.fieldBytes();
+        byte[] version = {Der.INTEGER, 1, (byte) (publicKey == null ? 0 : 1)};
+        byte[] algorithm = algorithmIdentifier(set);
+        byte[] keyHeader = {Der.OCTET_STRING, (byte) (n + 2), Der.OCTET_STRING, (byte) n};
+        byte[] pub = publicKey == null ? new byte[0]
+                : Der.element(PUBLIC_KEY, publicKeyBits(set, publicKey.x(), publicKey.y()));
+        int body = version.length + algorithm.length + keyHeader.length + n + pub.length;
+        byte[] header = lengthHeader(Der.SEQUENCE, body);
+        byte[] out = new byte[header.length + body];
         int at = 0;
-        out[at++] = Der.SEQUENCE;
-        out[at++] = (byte) body;
+        System.arraycopy(header, 0, out, at, header.length);
+        at += header.length;
         System.arraycopy(version, 0, out, at, version.length);
         at += version.length;
         System.arraycopy(algorithm, 0, out, at, algorithm.length);
         at += algorithm.length;
         System.arraycopy(keyHeader, 0, out, at, keyHeader.length);
         at += keyHeader.length;
-        for (int i = 0; i < 32; i++) out[at + i] = d[31 - i];
+        for (int i = 0; i < n; i++) out[at + i] = d[n - 1 - i];
+        at += n;
+        System.arraycopy(pub, 0, out, at, pub.length);
         return out;
+    }
+
+    /** A tag and a DER length, for contents of {@code length} bytes. */
+    private static byte[] lengthHeader(int tag, int length) {
+        if (length < 0x80) return new byte[] {(byte) tag, (byte) length};
+        if (length < 0x100) return new byte[] {(byte) tag, (byte) 0x81, (byte) length};
+        return new byte[] {(byte) tag, (byte) 0x82, (byte) (length >>> 8), (byte) length};
     }
 
     // ---- Reading ------------------------------------------------------------------
 
-    /** Reads an AlgorithmIdentifier and returns its curve. */
-    private static GOST3410Curve readAlgorithm(Der.Reader outer) throws IOException, InvalidKeySpecException {
+    /** Reads an AlgorithmIdentifier and returns its parameter set. */
+    private static GostParameterSet readAlgorithm(Der.Reader outer) throws IOException, InvalidKeySpecException {
         Der.Reader algorithm = outer.enter(Der.SEQUENCE);
         String keyOid = Der.oidString(algorithm.read(Der.OBJECT_IDENTIFIER));
-        if (!keyOid.equals(KEY_OID) && !keyOid.equals(KEY_DH_OID)) {
-            throw new InvalidKeySpecException("not a GOST R 34.10-2001 key: algorithm " + keyOid);
+        if (!GostParameterSet.knowsKeyOid(keyOid)) {
+            throw new InvalidKeySpecException("not a GOST R 34.10 key: algorithm " + keyOid);
         }
         if (algorithm.peekTag() != Der.SEQUENCE) {
-            throw new InvalidKeySpecException("GOST R 34.10-2001 key without curve and digest parameter identifiers");
+            throw new InvalidKeySpecException("GOST R 34.10 key without curve and digest parameter identifiers");
         }
         Der.Reader params = algorithm.enter(Der.SEQUENCE);
         String curveOid = Der.oidString(params.read(Der.OBJECT_IDENTIFIER));
-        GOST3410Curve curve = GOST3410Curve.named(curveOid);
-        if (curve == null) throw new InvalidKeySpecException("unknown GOST R 34.10-2001 curve " + curveOid);
+        GostParameterSet set = GostParameterSet.find(keyOid, curveOid);
+        if (set == null) throw new InvalidKeySpecException("unknown GOST R 34.10 curve " + curveOid + " for key " + keyOid);
         if (!params.atEnd()) {
             String digestOid = Der.oidString(params.read(Der.OBJECT_IDENTIFIER));
-            if (!digestOid.equals(GOST3410Curve.DIGEST_OID)) {
+            if (!digestOid.equals(set.digestOid())) {
                 throw new InvalidKeySpecException("unsupported digest parameters " + digestOid
-                        + " (only " + GOST3410Curve.DIGEST_OID + ", GOST R 34.11-94 with D-A)");
+                        + " (only " + set.digestOid() + ", " + set.algorithm.digestDescription() + ")");
             }
         }
         if (!params.atEnd()) params.read(Der.OBJECT_IDENTIFIER);   // an encryption set: not used in signing
         if (!params.atEnd() || !algorithm.atEnd()) throw new IOException("DER: trailing data in the key parameters");
-        return curve;
+        return set;
+    }
+
+    /** A BIT STRING's contents holding OCTET STRING (x ‖ y): x and y, big-endian. */
+    private static byte[][] readPoint(GostParameterSet set, byte[] bits) throws IOException {
+        int n = set.fieldBytes();
+        if (bits.length == 0 || bits[0] != 0) throw new IOException("DER: public key bit string with unused bits");
+        Der.Reader point = new Der.Reader(Arrays.copyOfRange(bits, 1, bits.length));
+        byte[] xy = new byte[2 * n];
+        point.readExactly(Der.OCTET_STRING, xy);
+        if (!point.atEnd()) throw new IOException("DER: trailing data after the point");
+        byte[] x = new byte[n];
+        byte[] y = new byte[n];
+        for (int i = 0; i < n; i++) {
+            x[i] = xy[n - 1 - i];
+            y[i] = xy[2 * n - 1 - i];
+        }
+        return new byte[][] {x, y};
     }
 
     static GOST3410PublicKey decodePublic(byte[] encoded) throws InvalidKeySpecException {
@@ -131,37 +162,27 @@ final class GOST3410Keys {
             Der.Reader top = new Der.Reader(encoded);
             Der.Reader info = top.enter(Der.SEQUENCE);
             if (!top.atEnd()) throw new IOException("DER: trailing data after the key");
-            GOST3410Curve curve = readAlgorithm(info);
+            GostParameterSet set = readAlgorithm(info);
             byte[] bits = info.read(Der.BIT_STRING);
             if (!info.atEnd()) throw new IOException("DER: trailing data in the key");
-            if (bits.length == 0 || bits[0] != 0) throw new IOException("DER: public key bit string with unused bits");
-            Der.Reader point = new Der.Reader(Arrays.copyOfRange(bits, 1, bits.length));
-            byte[] xy = new byte[64];
-            point.readExactly(Der.OCTET_STRING, xy);
-            if (!point.atEnd()) throw new IOException("DER: trailing data after the point");
-            byte[] x = new byte[32];
-            byte[] y = new byte[32];
-            for (int i = 0; i < 32; i++) {
-                x[i] = xy[31 - i];
-                y[i] = xy[63 - i];
-            }
-            return publicKey(curve, new BigInteger(1, x), new BigInteger(1, y));
+            byte[][] xy = readPoint(set, bits);
+            return publicKey(set, new BigInteger(1, xy[0]), new BigInteger(1, xy[1]));
         } catch (IOException e) {
-            throw new InvalidKeySpecException("malformed GOST R 34.10-2001 public key: " + e.getMessage(), e);
+            throw new InvalidKeySpecException("malformed GOST R 34.10 public key: " + e.getMessage(), e);
         }
     }
 
     /** A public key from coordinates, refused unless the point lies on the curve. */
-    static GOST3410PublicKey publicKey(GOST3410Curve curve, BigInteger x, BigInteger y) throws InvalidKeySpecException {
-        if (x == null || y == null || !curve.contains(x, y)) {
-            throw new InvalidKeySpecException("the public key point is not on " + curve.describe());
+    static GOST3410PublicKey publicKey(GostParameterSet set, BigInteger x, BigInteger y) throws InvalidKeySpecException {
+        if (x == null || y == null || !set.curve.contains(x, y)) {
+            throw new InvalidKeySpecException("the public key point is not on " + set.curve.describe());
         }
-        return new GOST3410PublicKey(curve, new ECPoint(x, y));
+        return new GOST3410PublicKey(set, new ECPoint(x, y));
     }
 
     static GOST3410PrivateKey decodePrivate(byte[] encoded) throws InvalidKeySpecException {
         if (encoded == null) throw new InvalidKeySpecException("no encoding");
-        byte[] d = new byte[32];
+        byte[] d = null;
         byte[] contents = null;
         try {
             Der.Reader top = new Der.Reader(encoded);
@@ -171,75 +192,91 @@ final class GOST3410Keys {
             if (version.length != 1 || (version[0] != 0 && version[0] != 1)) {
                 throw new IOException("DER: unknown PKCS#8 version");
             }
-            GOST3410Curve curve = readAlgorithm(info);
+            GostParameterSet set = readAlgorithm(info);
+            int n = set.fieldBytes();
+            d = new byte[n];
             Der.Reader key = info.enter(Der.OCTET_STRING);
-            // Attributes [0] and a public key [1] may follow; neither is needed.
-            while (!info.atEnd()) {
-                int tag = info.peekTag();
-                if (tag != 0xA0 && tag != 0x81 && tag != 0xA1) throw new IOException("DER: trailing data in the key");
-                info.read(tag);
+            if (info.peekTag() == ATTRIBUTES) info.read(ATTRIBUTES);   // attributes: none is needed
+            byte[] publicBits = null;
+            if (info.peekTag() == PUBLIC_KEY) {
+                if (version[0] != 1) throw new IOException("DER: a public key in a version 0 PKCS#8 encoding");
+                publicBits = info.read(PUBLIC_KEY);
             }
+            if (!info.atEnd()) throw new IOException("DER: trailing data in the key");
             int tag = key.peekTag();
-            if (key.remaining() == 32) {
+            if (key.remaining() == n) {
                 contents = key.readRemaining();                // the value itself, little-endian
-                for (int i = 0; i < 32; i++) d[i] = contents[31 - i];
+                for (int i = 0; i < n; i++) d[i] = contents[n - 1 - i];
             } else if (tag == Der.OCTET_STRING) {
-                contents = new byte[32];                       // an OCTET STRING of it, little-endian
+                contents = new byte[n];                        // an OCTET STRING of it, little-endian
                 key.readExactly(Der.OCTET_STRING, contents);
-                for (int i = 0; i < 32; i++) d[i] = contents[31 - i];
+                for (int i = 0; i < n; i++) d[i] = contents[n - 1 - i];
             } else if (tag == Der.INTEGER) {
                 contents = key.read(Der.INTEGER);              // an INTEGER, big-endian
                 integerValue(contents, d);
             } else {
-                throw new IOException("DER: the private key is neither 32 bytes, an OCTET STRING nor an INTEGER");
+                throw new IOException("DER: the private key is neither " + n + " bytes, an OCTET STRING nor an INTEGER");
             }
             if (!key.atEnd()) throw new IOException("DER: trailing data after the private key");
-            if (!curve.validPrivate(d)) {
-                throw new InvalidKeySpecException("the private key value is not in [1, q) of " + curve.describe());
+            byte[][] embedded = publicBits == null ? null : readPoint(set, publicBits);
+            if (!set.curve.validPrivate(d)) {
+                throw new InvalidKeySpecException("the private key value is not in [1, q) of " + set.curve.describe());
             }
-            return GOST3410PrivateKey.of(curve, d);
+            GOST3410PrivateKey result = GOST3410PrivateKey.of(set, d);
+            if (embedded != null) {
+                GOST3410PublicKey derived = result.publicKey();
+                if (!Arrays.equals(embedded[0], derived.x()) || !Arrays.equals(embedded[1], derived.y())) {
+                    result.destroy();
+                    throw new InvalidKeySpecException("the public key in the PKCS#8 encoding is not the private key's");
+                }
+            }
+            return result;
         } catch (IOException e) {
-            throw new InvalidKeySpecException("malformed GOST R 34.10-2001 private key: " + e.getMessage(), e);
+            throw new InvalidKeySpecException("malformed GOST R 34.10 private key: " + e.getMessage(), e);
         } finally {
-            Arrays.fill(d, (byte) 0);
+            if (d != null) Arrays.fill(d, (byte) 0);
             if (contents != null) Arrays.fill(contents, (byte) 0);
         }
     }
 
-    /** A positive minimal INTEGER's contents into 32 big-endian bytes. */
+    /** A positive minimal INTEGER's contents into {@code d.length} big-endian bytes. */
     private static void integerValue(byte[] contents, byte[] d) throws IOException {
         int n = contents.length;
         if (n == 0) throw new IOException("DER: empty INTEGER");
         if (contents[0] < 0) throw new IOException("DER: negative private key");
         if (n > 1 && contents[0] == 0 && contents[1] >= 0) throw new IOException("DER: INTEGER not minimal");
         int start = contents[0] == 0 && n > 1 ? 1 : 0;
-        if (n - start > 32) throw new IOException("DER: private key longer than 32 bytes");
-        System.arraycopy(contents, start, d, 32 - (n - start), n - start);
+        if (n - start > d.length) throw new IOException("DER: private key longer than " + d.length + " bytes");
+        System.arraycopy(contents, start, d, d.length - (n - start), n - start);
     }
 
     /**
      * A private key from a number (an {@code ECPrivateKeySpec} or another
      * provider's key), refused outside [1, q).
      */
-    static GOST3410PrivateKey privateKey(GOST3410Curve curve, BigInteger s) throws InvalidKeySpecException {
+    static GOST3410PrivateKey privateKey(GostParameterSet set, BigInteger s) throws InvalidKeySpecException {
+        GOST3410Curve curve = set.curve;
         if (s == null || s.signum() <= 0 || s.compareTo(curve.q) >= 0) {
             throw new InvalidKeySpecException("the private key value is not in [1, q) of " + curve.describe());
         }
+        int n = set.fieldBytes();
         byte[] raw = s.toByteArray();
-        byte[] d = new byte[32];
+        byte[] d = new byte[n];
         try {
-            int n = Math.min(raw.length, 32);
-            System.arraycopy(raw, raw.length - n, d, 32 - n, n);
-            return GOST3410PrivateKey.of(curve, d);
+            int k = Math.min(raw.length, n);
+            System.arraycopy(raw, raw.length - k, d, n - k, k);
+            return GOST3410PrivateKey.of(set, d);
         } finally {
             Arrays.fill(raw, (byte) 0);
             Arrays.fill(d, (byte) 0);
         }
     }
 
-    static GOST3410Curve curveOf(ECParameterSpec curveParams) throws InvalidKeySpecException {
+    /** The row of {@code algorithm} for these curve parameters (a custom one if no named set has them). */
+    static GostParameterSet setOf(GostParameterSet.Algorithm algorithm, ECParameterSpec curveParams)
+            throws InvalidKeySpecException {
         try {
-            return GOST3410Curve.of(curveParams);
+            return GostParameterSet.of(algorithm, curveParams);
         } catch (InvalidAlgorithmParameterException e) {
             throw new InvalidKeySpecException(e.getMessage(), e);
         }
@@ -247,11 +284,12 @@ final class GOST3410Keys {
 
     // ---- Other providers' keys ------------------------------------------------------
 
-    /** Ours as it is; another provider's GOST R 34.10-2001 public key through its encoding or its numbers. */
+    /** Ours as it is; another provider's GOST R 34.10 public key through its encoding or its numbers. */
     static GOST3410PublicKey toPublic(Key key) throws InvalidKeyException {
         if (key instanceof GOST3410PublicKey ours) return ours;
-        if (!(key instanceof PublicKey) || !isGostAlgorithm(key.getAlgorithm())) {
-            throw new InvalidKeyException("not a GOST R 34.10-2001 public key: "
+        GostParameterSet.Algorithm algorithm = key instanceof PublicKey ? GostParameterSet.algorithmNamed(key.getAlgorithm()) : null;
+        if (algorithm == null) {
+            throw new InvalidKeyException("not a GOST R 34.10 public key: "
                     + (key == null ? "null" : key.getAlgorithm() + " " + key.getClass().getName()));
         }
         try {
@@ -266,20 +304,30 @@ final class GOST3410Keys {
                 }
             }
             if (key instanceof ECPublicKey ec) {
-                return publicKey(curveOf(ec.getParams()), ec.getW().getAffineX(), ec.getW().getAffineY());
+                return publicKey(setOf(algorithm, ec.getParams()), ec.getW().getAffineX(), ec.getW().getAffineY());
             }
-            throw new InvalidKeyException("GOST R 34.10-2001 public key without a usable encoding: " + key.getClass().getName());
+            throw new InvalidKeyException("GOST R 34.10 public key without a usable encoding: " + key.getClass().getName());
         } catch (InvalidKeySpecException e) {
             throw new InvalidKeyException(e.getMessage(), e);
         }
     }
 
-    /** Ours as it is; another provider's private key imported into a new native context. */
+    /**
+     * Ours as it is, unless destroyed; another provider's private key
+     * imported into a new native context.
+     */
     static GOST3410PrivateKey toPrivate(Key key) throws InvalidKeyException {
-        if (key instanceof GOST3410PrivateKey ours) return ours;
-        if (!(key instanceof PrivateKey) || !isGostAlgorithm(key.getAlgorithm())) {
-            throw new InvalidKeyException("not a GOST R 34.10-2001 private key: "
+        if (key instanceof GOST3410PrivateKey ours) {
+            if (ours.isDestroyed()) throw new InvalidKeyException(ours + ": the key has been destroyed");
+            return ours;
+        }
+        GostParameterSet.Algorithm algorithm = key instanceof PrivateKey ? GostParameterSet.algorithmNamed(key.getAlgorithm()) : null;
+        if (algorithm == null) {
+            throw new InvalidKeyException("not a GOST R 34.10 private key: "
                     + (key == null ? "null" : key.getAlgorithm() + " " + key.getClass().getName()));
+        }
+        if (key instanceof Destroyable destroyable && destroyable.isDestroyed()) {
+            throw new InvalidKeyException("the private key has been destroyed");
         }
         try {
             if ("PKCS#8".equalsIgnoreCase(key.getFormat())) {
@@ -295,9 +343,9 @@ final class GOST3410Keys {
                 }
             }
             if (key instanceof ECPrivateKey ec) {
-                return privateKey(curveOf(ec.getParams()), ec.getS());
+                return privateKey(setOf(algorithm, ec.getParams()), ec.getS());
             }
-            throw new InvalidKeyException("GOST R 34.10-2001 private key without a usable encoding: " + key.getClass().getName());
+            throw new InvalidKeyException("GOST R 34.10 private key without a usable encoding: " + key.getClass().getName());
         } catch (InvalidKeySpecException e) {
             throw new InvalidKeyException(e.getMessage(), e);
         }
@@ -321,7 +369,7 @@ final class GOST3410Keys {
             try {
                 return isPrivate ? decodePrivate(encoded) : decodePublic(encoded);
             } catch (InvalidKeySpecException | RuntimeException e) {
-                throw new InvalidObjectException("not a GOST R 34.10-2001 key encoding: " + e.getMessage());
+                throw new InvalidObjectException("not a GOST R 34.10 key encoding: " + e.getMessage());
             } finally {
                 if (isPrivate && encoded != null) Arrays.fill(encoded, (byte) 0);
             }

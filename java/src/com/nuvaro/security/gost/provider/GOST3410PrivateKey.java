@@ -1,147 +1,112 @@
 package com.nuvaro.security.gost.provider;
 
-import com.nuvaro.security.gost.SultraC;
-
 import java.io.InvalidObjectException;
 import java.io.NotSerializableException;
 import java.io.ObjectInputStream;
 import java.io.ObjectStreamException;
-import java.lang.ref.Reference;
 import java.math.BigInteger;
-import java.security.interfaces.ECPrivateKey;
+import java.security.interfaces.ECPublicKey;
 import java.security.spec.ECParameterSpec;
 import java.security.spec.ECPoint;
 import java.util.Arrays;
-import javax.security.auth.Destroyable;
 
 /**
- * A GOST R 34.10-2001 private key. The value lives only in a native
- * {@code GOST_R3410} context, as two shares refreshed on every use; it is
- * formed in the Java heap only by {@link #getS()} and {@link #getEncoded()}
- * (PKCS#8), when the caller asks.
+ * A GOST R 34.10 private key. The value lives only in a native key-pair
+ * context ({@link KeyPairContext}), as two shares refreshed on every use; it
+ * is formed in the Java heap only by {@link #getS()} and the encodings, when
+ * the caller asks.
  *
  * <p>Any number of threads may sign with one key: every use of the context
- * holds the context's lock. {@link #destroy()} wipes and releases the
- * context; every later use, a {@code Signature} initialised earlier
+ * holds the key's lock. {@link #destroy()} wipes and releases the context;
+ * every later use of the value, a {@code Signature} initialised earlier
  * included, raises {@link IllegalStateException}.
  *
  * <p>The public point is derived at generation or import and kept beside
- * the context: equality compares it and the curve (the point determines the
- * private value), and the hash code comes from it, so neither touches the
- * private value. Serialized as its PKCS#8 encoding.
+ * the context: equality compares it and the parameter set (the point
+ * determines the private value), and the hash code comes from it, so neither
+ * touches the private value. Serialized as its PKCS#8 encoding.
  */
-final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
+final class GOST3410PrivateKey implements GOSTPrivateKey {
 
     private static final long serialVersionUID = 1L;
 
-    private final transient GOST3410Curve curve;
-    private final transient NativeContext context;
+    private final transient GostParameterSet set;
+    private final transient KeyPairContext context;
     private final transient GOST3410PublicKey publicKey;
+    private final transient Object lock = new Object();
     private transient volatile boolean destroyed;
 
-    private GOST3410PrivateKey(GOST3410Curve curve, NativeContext context, GOST3410PublicKey publicKey) {
-        this.curve = curve;
+    private GOST3410PrivateKey(GostParameterSet set, KeyPairContext context, GOST3410PublicKey publicKey) {
+        this.set = set;
         this.context = context;
         this.publicKey = publicKey;
     }
 
     /** A new key pair's private key, drawn by the natives' strengthened generator. */
-    static GOST3410PrivateKey generate(GOST3410Curve curve) {
-        NativeContext ctx = newContext(curve);
+    static GOST3410PrivateKey generate(GostParameterSet set) {
+        KeyPairContext ctx = KeyPairContext.create(set.curve.params(), set.fieldBytes());
         try {
-            NativeContext.check(SultraC.sultra_GOST_R3410_gen_private_key(ctx.handle()), "GOST R 34.10-2001 key generation");
-            return withPublic(curve, ctx);
+            ctx.generatePrivate();
+            return withPublic(set, ctx);
         } catch (RuntimeException e) {
             ctx.close();
             throw e;
-        } finally {
-            Reference.reachabilityFence(curve);
         }
     }
 
     /**
-     * A key from its value, 32 bytes big-endian, already checked to lie in
-     * [1, q). The caller wipes {@code d}.
+     * A key from its value, big-endian of the field's size, already checked
+     * to lie in [1, q). The caller wipes {@code d}.
      */
-    static GOST3410PrivateKey of(GOST3410Curve curve, byte[] d) {
-        NativeContext ctx = newContext(curve);
+    static GOST3410PrivateKey of(GostParameterSet set, byte[] d) {
+        KeyPairContext ctx = KeyPairContext.create(set.curve.params(), set.fieldBytes());
         try {
-            NativeContext.check(SultraC.sultra_GOST_R3410_set_private_key(ctx.handle(), d), "GOST R 34.10-2001 key import");
-            return withPublic(curve, ctx);
+            ctx.setPrivate(d);
+            return withPublic(set, ctx);
         } catch (RuntimeException e) {
             ctx.close();
             throw e;
-        } finally {
-            Reference.reachabilityFence(curve);
         }
     }
 
-    private static NativeContext newContext(GOST3410Curve curve) {
-        NativeContext ctx = new NativeContext(SultraC.sultra_GOST_R3410(), SultraC::sultra_GOST_R3410_clear);
-        try {
-            NativeContext.check(SultraC.sultra_GOST_R3410_init(ctx.handle(), curve.handle(), 0), "GOST R 34.10-2001 init");
-        } catch (RuntimeException e) {
-            ctx.close();
-            throw e;
-        } finally {
-            Reference.reachabilityFence(curve);
-        }
-        return ctx;
+    private static GOST3410PrivateKey withPublic(GostParameterSet set, KeyPairContext ctx) {
+        ctx.derivePublic();
+        byte[][] xy = ctx.getPublic();
+        ECPoint w = new ECPoint(new BigInteger(1, xy[0]), new BigInteger(1, xy[1]));
+        return new GOST3410PrivateKey(set, ctx, new GOST3410PublicKey(set, w));
     }
 
-    private static GOST3410PrivateKey withPublic(GOST3410Curve curve, NativeContext ctx) {
-        byte[] x = new byte[32];
-        byte[] y = new byte[32];
-        NativeContext.check(SultraC.sultra_GOST_R3410_gen_public_key(ctx.handle()), "GOST R 34.10-2001 public key");
-        NativeContext.check(SultraC.sultra_GOST_R3410_get_public_key(ctx.handle(), x, y), "GOST R 34.10-2001 public key");
-        ECPoint w = new ECPoint(new BigInteger(1, x), new BigInteger(1, y));
-        return new GOST3410PrivateKey(curve, ctx, new GOST3410PublicKey(curve, w));
+    GostParameterSet parameterSet() {
+        return set;
     }
 
     GOST3410Curve curve() {
-        return curve;
+        return set.curve;
     }
 
-    /** The public key of the pair. */
+    /** The public key of the pair, whether or not this key is destroyed. */
     GOST3410PublicKey publicKey() {
         return publicKey;
     }
 
-    /** Signs a 32-byte big-endian digest value: r then s, 32 bytes each, big-endian. */
+    /** Signs a digest value given big-endian: r then s, big-endian. */
     byte[] sign(byte[] e) {
-        byte[] rs = new byte[64];
-        synchronized (context) {
+        synchronized (lock) {
             requireLive();
-            try {
-                int status = SultraC.sultra_GOST_R3410_sign(context.handle(), e, rs);
-                NativeContext.check(status, "GOST R 34.10-2001 signing");
-            } finally {
-                Reference.reachabilityFence(this);
-            }
+            return context.sign(e);
         }
-        return rs;
     }
 
-    /** The value, 32 bytes big-endian, in a new array the caller wipes. */
+    /** The value, big-endian, in a new array the caller wipes. */
     byte[] value() {
-        byte[] d = new byte[32];
-        synchronized (context) {
+        synchronized (lock) {
             requireLive();
-            try {
-                NativeContext.check(SultraC.sultra_GOST_R3410_get_private_key(context.handle(), d),
-                        "GOST R 34.10-2001 key export");
-            } catch (RuntimeException e) {
-                Arrays.fill(d, (byte) 0);
-                throw e;
-            } finally {
-                Reference.reachabilityFence(this);
-            }
+            return context.getPrivate();
         }
-        return d;
     }
 
-    private void requireLive() {
-        if (destroyed) throw new IllegalStateException("the GOST R 34.10-2001 private key has been destroyed");
+    void requireLive() {
+        if (destroyed) throw new IllegalStateException("the " + set.algorithm.description() + " private key has been destroyed");
     }
 
     /** The private value; the returned number cannot be wiped, so ask only when it must leave the context. */
@@ -156,30 +121,45 @@ final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
     }
 
     @Override
+    public ECPublicKey getPublicKey() {
+        requireLive();
+        return publicKey;
+    }
+
+    @Override
     public ECParameterSpec getParams() {
-        return curve.ecParams;
+        return set.curve.ecParams;
     }
 
     @Override
     public String getAlgorithm() {
-        return GOST3410Keys.ALGORITHM;
+        return set.algorithm.keyAlgorithm();
     }
 
     @Override
     public String getFormat() {
-        return curve.isNamed() ? "PKCS#8" : null;
+        return set.isNamed() ? "PKCS#8" : null;
     }
 
-    /** PKCS#8, the value as an OCTET STRING in the OCTET STRING, little-endian; null on a custom curve. */
+    /** PKCS#8 version 1, the value as an OCTET STRING in the OCTET STRING, little-endian; null on a custom curve. */
     @Override
     public byte[] getEncoded() {
-        if (!curve.isNamed()) {
+        return encoded(false);
+    }
+
+    @Override
+    public byte[] getEncodedWithPublicKey() {
+        return encoded(true);
+    }
+
+    private byte[] encoded(boolean withPublic) {
+        if (!set.isNamed()) {
             requireLive();
             return null;
         }
         byte[] d = value();
         try {
-            return GOST3410Keys.encodePrivate(curve, d);
+            return GOST3410Keys.encodePrivate(set, d, withPublic ? publicKey : null);
         } finally {
             Arrays.fill(d, (byte) 0);
         }
@@ -187,7 +167,7 @@ final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
 
     @Override
     public void destroy() {
-        synchronized (context) {
+        synchronized (lock) {
             destroyed = true;
             context.close();
         }
@@ -212,7 +192,7 @@ final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
 
     @Override
     public String toString() {
-        return "GOST R 34.10-2001 private key on " + curve.describe() + (destroyed ? " (destroyed)" : "");
+        return set.algorithm.description() + " private key on " + set.curve.describe() + (destroyed ? " (destroyed)" : "");
     }
 
     private Object writeReplace() throws ObjectStreamException {
@@ -224,9 +204,5 @@ final class GOST3410PrivateKey implements ECPrivateKey, Destroyable {
 
     private void readObject(ObjectInputStream in) throws InvalidObjectException {
         throw new InvalidObjectException("keys are read from their encoded form only");
-    }
-
-    static {
-        NativeLoader.load();
     }
 }

@@ -9,41 +9,48 @@ import java.security.spec.ECParameterSpec;
 import java.security.spec.ECPoint;
 
 /**
- * A GOST R 34.10-2001 public key: a point on a named or custom curve. Its
- * encoding is the X.509 {@code SubjectPublicKeyInfo} with the curve's and
- * the digest's parameter identifiers; a key on a custom curve has none
+ * A GOST R 34.10 public key: a point on a named or custom curve of one
+ * parameter set. Its encoding is the X.509 {@code SubjectPublicKeyInfo} with
+ * the set's key, curve and digest identifiers; a key on a custom curve has none
  * ({@code getEncoded()} and {@code getFormat()} return null).
  *
  * <p>Immutable. Equal to another of the provider's public keys with the same
- * point on a curve with the same numbers. Serialized as its encoding.
+ * point on a curve with the same numbers under the same algorithm.
+ * Serialized as its encoding.
  */
 final class GOST3410PublicKey implements ECPublicKey {
 
     private static final long serialVersionUID = 1L;
 
+    private final transient GostParameterSet set;
     private final transient GOST3410Curve curve;
     private final transient ECPoint w;
     private final transient byte[] x;
     private final transient byte[] y;
 
-    /** A point already checked to lie on the curve. */
-    GOST3410PublicKey(GOST3410Curve curve, ECPoint w) {
-        this.curve = curve;
+    /** A point already checked to lie on the set's curve. */
+    GOST3410PublicKey(GostParameterSet set, ECPoint w) {
+        this.set = set;
+        this.curve = set.curve;
         this.w = w;
-        this.x = GOST3410Curve.be32(w.getAffineX());
-        this.y = GOST3410Curve.be32(w.getAffineY());
+        this.x = curve.bigEndian(w.getAffineX());
+        this.y = curve.bigEndian(w.getAffineY());
+    }
+
+    GostParameterSet parameterSet() {
+        return set;
     }
 
     GOST3410Curve curve() {
         return curve;
     }
 
-    /** The x coordinate, 32 bytes big-endian (a copy). */
+    /** The x coordinate, big-endian of the field's size (a copy). */
     byte[] x() {
         return x.clone();
     }
 
-    /** The y coordinate, 32 bytes big-endian (a copy). */
+    /** The y coordinate, big-endian of the field's size (a copy). */
     byte[] y() {
         return y.clone();
     }
@@ -60,7 +67,7 @@ final class GOST3410PublicKey implements ECPublicKey {
 
     @Override
     public String getAlgorithm() {
-        return GOST3410Keys.ALGORITHM;
+        return set.algorithm.keyAlgorithm();
     }
 
     @Override
@@ -70,13 +77,13 @@ final class GOST3410PublicKey implements ECPublicKey {
 
     @Override
     public byte[] getEncoded() {
-        return curve.isNamed() ? GOST3410Keys.encodePublic(curve, x, y) : null;
+        return curve.isNamed() ? GOST3410Keys.encodePublic(set, x, y) : null;
     }
 
     @Override
     public boolean equals(Object other) {
         return other == this || other instanceof GOST3410PublicKey that
-                && that.w.equals(w) && that.curve.sameNumbers(curve);
+                && that.w.equals(w) && that.set.sameAs(set);
     }
 
     @Override
@@ -86,7 +93,7 @@ final class GOST3410PublicKey implements ECPublicKey {
 
     @Override
     public String toString() {
-        return "GOST R 34.10-2001 public key on " + curve.describe() + "\n  x: "
+        return set.algorithm.description() + " public key on " + curve.describe() + "\n  x: "
                 + java.util.HexFormat.of().formatHex(x) + "\n  y: " + java.util.HexFormat.of().formatHex(y);
     }
 

@@ -1,8 +1,5 @@
 package com.nuvaro.security.gost.provider;
 
-import com.nuvaro.security.gost.SultraC;
-
-import java.lang.ref.Reference;
 import java.nio.ByteBuffer;
 import java.security.InvalidKeyException;
 import java.security.InvalidParameterException;
@@ -14,16 +11,17 @@ import java.security.SignatureSpi;
 import java.util.Arrays;
 
 /**
- * {@code Signature} GOST R 34.10-2001 with the byte conventions of
- * BouncyCastle's {@code GOST3411withECGOST3410} and OpenSSL's GOST engine:
- * the 32-byte GOST3411 digest (as {@link GOST3411Digest} returns it, least
- * significant byte first) is read as a little-endian number, so the natives
- * get it reversed; the signature is s then r, 32 bytes each, big-endian
- * (the natives' order is r then s).
+ * {@code Signature} GOST R 34.10 with the byte conventions of BouncyCastle's
+ * {@code GOST3411withECGOST3410} and OpenSSL's GOST engine: the digest (as
+ * the algorithm's digest returns it, least significant byte first) is read
+ * as a little-endian number, so the natives get it reversed; the signature
+ * is s then r, each of the field's size (32 bytes for 2001), big-endian (the
+ * natives' order is r then s). Sizes, the digest and the keys' algorithm come
+ * from the {@link GostParameterSet} table.
  *
  * <p>Two services: {@link WithGOST3411} hashes the message with GOST3411
- * (D-A, zero starting value); {@link Raw} takes the 32-byte digest itself
- * as its data. A signature that is not exactly 64 bytes is a
+ * (D-A, zero starting value); {@link Raw} takes the digest itself
+ * as its data. A signature not of exactly twice the field size is a
  * {@link SignatureException}; one that is well formed but wrong (r or s
  * zero or not below q included) verifies {@code false}.
  *
@@ -31,7 +29,15 @@ import java.util.Arrays;
  * many {@code Signature} objects may share one key; nonces come from the
  * natives' generator and a {@code SecureRandom} given to {@code initSign}
  * is not used. Keys of other providers are imported at init. Verification
- * uses a context of this object's own.
+ * uses a native context of this object's own.
+ *
+ * <p>Like every JCA object, one {@code Signature} is meant for one thread at
+ * a time. Used from two at once it does not break: a call that overlaps
+ * another on the same native context fails with
+ * {@link IllegalStateException}. A new {@code initVerify} or {@code initSign}
+ * releases the previous verifying context at once, unless another thread is
+ * still verifying with it; then that thread finishes and the context is
+ * released once unreachable.
  */
 public abstract class GOST3410Signature extends SignatureSpi {
 
@@ -39,15 +45,21 @@ public abstract class GOST3410Signature extends SignatureSpi {
         NativeLoader.load();
     }
 
-    static final int SIGNATURE_BYTES = 64;
+    /** What this object is initialised for: signing with a key, or verifying with its own context. */
+    private sealed interface Mode permits Signing, Verifying {}
 
-    private GOST3410PrivateKey signingKey;
-    private GOST3410PublicKey verifyingKey;
-    private NativeContext verifier;
+    private record Signing(GOST3410PrivateKey key) implements Mode {}
 
-    GOST3410Signature() {}
+    private record Verifying(GOST3410PublicKey key, KeyPairContext verifier) implements Mode {}
 
-    /** The 32-byte digest of the data so far, as GOST3411 gives it; the data are reset. */
+    final GostParameterSet.Algorithm algorithm;
+    private volatile Mode mode;
+
+    GOST3410Signature(GostParameterSet.Algorithm algorithm) {
+        this.algorithm = algorithm;
+    }
+
+    /** The digest of the data so far, as the algorithm's digest gives it; the data are reset. */
     abstract byte[] digest() throws SignatureException;
 
     abstract void reset();
@@ -55,10 +67,8 @@ public abstract class GOST3410Signature extends SignatureSpi {
     @Override
     protected void engineInitSign(PrivateKey privateKey) throws InvalidKeyException {
         GOST3410PrivateKey key = GOST3410Keys.toPrivate(privateKey);
-        if (key.isDestroyed()) throw new InvalidKeyException("the GOST R 34.10-2001 private key has been destroyed");
-        releaseVerifier();
-        signingKey = key;
-        verifyingKey = null;
+        requireAlgorithm(key.parameterSet());
+        retire(mode, new Signing(key));
         reset();
     }
 
@@ -70,133 +80,139 @@ public abstract class GOST3410Signature extends SignatureSpi {
     @Override
     protected void engineInitVerify(PublicKey publicKey) throws InvalidKeyException {
         GOST3410PublicKey key = GOST3410Keys.toPublic(publicKey);
-        GOST3410Curve curve = key.curve();
-        NativeContext ctx = new NativeContext(SultraC.sultra_GOST_R3410(), SultraC::sultra_GOST_R3410_clear);
+        GostParameterSet set = key.parameterSet();
+        requireAlgorithm(set);
+        KeyPairContext verifier = KeyPairContext.create(set.curve.params(), set.fieldBytes());
         try {
-            NativeContext.check(SultraC.sultra_GOST_R3410_init(ctx.handle(), curve.handle(), 0), "GOST R 34.10-2001 init");
-            NativeContext.check(SultraC.sultra_GOST_R3410_set_public_key(ctx.handle(), key.x(), key.y()),
-                    "GOST R 34.10-2001 public key import");
+            verifier.setPublic(key.x(), key.y());
         } catch (RuntimeException e) {
-            ctx.close();
+            verifier.close();
             throw e;
-        } finally {
-            Reference.reachabilityFence(curve);
         }
-        releaseVerifier();
-        verifier = ctx;
-        verifyingKey = key;
-        signingKey = null;
+        retire(mode, new Verifying(key, verifier));
         reset();
     }
 
-    private void releaseVerifier() {
-        if (verifier != null) {
-            verifier.close();
-            verifier = null;
+    private void requireAlgorithm(GostParameterSet set) throws InvalidKeyException {
+        if (set.algorithm != algorithm) {
+            throw new InvalidKeyException("a " + set.algorithm.description() + " key for a "
+                    + algorithm.description() + " signature");
+        }
+    }
+
+    /**
+     * Installs the new mode and releases the old verifying context, unless
+     * another thread is inside it: then it is left to the release queue,
+     * which frees it once that thread is done and it is unreachable.
+     */
+    private void retire(Mode old, Mode next) {
+        mode = next;
+        if (old instanceof Verifying v) {
+            try {
+                v.verifier().close();
+            } catch (IllegalStateException busy) {
+                // Still in use by a racing verify; released when unreachable.
+            }
         }
     }
 
     @Override
     protected byte[] engineSign() throws SignatureException {
-        if (signingKey == null) throw new SignatureException("not initialised for signing");
+        if (!(mode instanceof Signing signing)) throw new SignatureException("not initialised for signing");
         byte[] e = value(digest());
-        byte[] rs = signingKey.sign(e);
-        return swap(rs);
+        return swap(signing.key().sign(e));
     }
 
     @Override
     protected boolean engineVerify(byte[] sigBytes) throws SignatureException {
-        if (verifyingKey == null) throw new SignatureException("not initialised for verification");
-        if (sigBytes == null || sigBytes.length != SIGNATURE_BYTES) {
+        if (!(mode instanceof Verifying verifying)) throw new SignatureException("not initialised for verification");
+        int length = algorithm.signatureBytes();
+        if (sigBytes == null || sigBytes.length != length) {
             reset();
-            throw new SignatureException("a GOST R 34.10-2001 signature is " + SIGNATURE_BYTES + " bytes, not "
+            throw new SignatureException("a " + algorithm.description() + " signature is " + length + " bytes, not "
                     + (sigBytes == null ? "null" : Integer.toString(sigBytes.length)));
         }
         byte[] e = value(digest());
-        int status;
-        try {
-            status = SultraC.sultra_GOST_R3410_verify(verifier.handle(), e, swap(sigBytes));
-        } finally {
-            Reference.reachabilityFence(this);
-            Reference.reachabilityFence(verifyingKey);
-        }
-        switch (status) {
-            case SultraC.STATUS_OK:
-                return true;
-            case SultraC.STATUS_SIGNATURE_MISMATCH, SultraC.STATUS_SIGNATURE_R_ZERO, SultraC.STATUS_SIGNATURE_S_ZERO,
-                    SultraC.STATUS_SIGNATURE_R_RANGE, SultraC.STATUS_SIGNATURE_S_RANGE:
-                return false;
-            default:
-                NativeContext.check(status, "GOST R 34.10-2001 verification");
-                return false;
-        }
+        return verifying.verifier().verify(e, swap(sigBytes));
     }
 
     /** The digest as the natives read it: most significant byte first. */
     private static byte[] value(byte[] digest) {
-        byte[] e = new byte[32];
-        for (int i = 0; i < 32; i++) e[i] = digest[31 - i];
+        int n = digest.length;
+        byte[] e = new byte[n];
+        for (int i = 0; i < n; i++) e[i] = digest[n - 1 - i];
         return e;
     }
 
     /** r ‖ s to s ‖ r and back. */
     private static byte[] swap(byte[] in) {
-        byte[] out = new byte[SIGNATURE_BYTES];
-        System.arraycopy(in, 32, out, 0, 32);
-        System.arraycopy(in, 0, out, 32, 32);
+        int half = in.length / 2;
+        byte[] out = new byte[in.length];
+        System.arraycopy(in, half, out, 0, half);
+        System.arraycopy(in, 0, out, half, half);
         return out;
     }
 
     @Override
     @Deprecated
     protected void engineSetParameter(String param, Object value) {
-        throw new InvalidParameterException("GOST R 34.10-2001 signatures take no parameters");
+        throw new InvalidParameterException(algorithm.description() + " signatures take no parameters");
     }
 
     @Override
     @Deprecated
     protected Object engineGetParameter(String param) {
-        throw new InvalidParameterException("GOST R 34.10-2001 signatures take no parameters");
+        throw new InvalidParameterException(algorithm.description() + " signatures take no parameters");
     }
 
-    /** {@code GOST3411withECGOST3410}: the message hashed with the provider's GOST3411. */
+    /** {@code GOST3411withECGOST3410}: the message hashed with the algorithm's digest (GOST3411). */
     public static final class WithGOST3411 extends GOST3410Signature {
-        private final GOST3411Digest digest = new GOST3411Digest();
+        private final GostParameterSet.Hash hash;
+        private final byte[] one = new byte[1];
 
-        public WithGOST3411() {}
+        public WithGOST3411() {
+            super(GostParameterSet.GOST_R3410_2001);
+            hash = algorithm.digest().get();
+        }
 
         @Override
         protected void engineUpdate(byte b) {
-            digest.engineUpdate(b);
+            one[0] = b;
+            hash.update(one, 0, 1);
         }
 
         @Override
         protected void engineUpdate(byte[] b, int off, int len) {
-            digest.engineUpdate(b, off, len);
+            hash.update(b, off, len);
         }
 
         @Override
         protected void engineUpdate(ByteBuffer input) {
-            digest.engineUpdate(input);
+            hash.update(input);
         }
 
         @Override
         byte[] digest() {
-            return digest.engineDigest();
+            byte[] d = new byte[algorithm.digestBytes()];
+            hash.digest(d, 0);
+            return d;
         }
 
         @Override
         void reset() {
-            digest.engineReset();
+            hash.reset();
         }
     }
 
-    /** {@code NONEwithECGOST3410}: the data are the 32-byte GOST3411 digest, nothing else. */
+    /** {@code NONEwithECGOST3410}: the data are the digest itself (32 bytes for 2001), nothing else. */
     public static final class Raw extends GOST3410Signature {
-        private final byte[] data = new byte[32];
+        private final byte[] data;
         private int length;
 
-        public Raw() {}
+        public Raw() {
+            super(GostParameterSet.GOST_R3410_2001);
+            data = new byte[algorithm.digestBytes()];
+        }
 
         @Override
         protected void engineUpdate(byte b) {
@@ -207,8 +223,9 @@ public abstract class GOST3410Signature extends SignatureSpi {
         @Override
         protected void engineUpdate(byte[] b, int off, int len) {
             if (len <= 0) return;
-            if (length < data.length) System.arraycopy(b, off, data, length, Math.min(len, data.length - length));
-            length = (int) Math.min(Integer.MAX_VALUE, (long) length + len);
+            int at = length;
+            if (at < data.length) System.arraycopy(b, off, data, at, Math.min(len, data.length - at));
+            length = (int) Math.min(Integer.MAX_VALUE, (long) at + len);
         }
 
         @Override
@@ -217,7 +234,8 @@ public abstract class GOST3410Signature extends SignatureSpi {
             byte[] out = Arrays.copyOf(data, data.length);
             reset();
             if (n != data.length) {
-                throw new SignatureException("NONEwithECGOST3410 takes exactly the 32-byte digest, not " + n + " bytes");
+                throw new SignatureException("NONEwithECGOST3410 takes exactly the " + data.length
+                        + "-byte digest, not " + n + " bytes");
             }
             return out;
         }

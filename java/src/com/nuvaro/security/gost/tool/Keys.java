@@ -1,5 +1,6 @@
 package com.nuvaro.security.gost.tool;
 
+import com.nuvaro.security.gost.provider.GOSTPrivateKey;
 import com.nuvaro.security.gost.provider.SultraProvider;
 
 import java.nio.file.Path;
@@ -13,9 +14,7 @@ import java.security.Provider;
 import java.security.PublicKey;
 import java.security.Security;
 import java.security.Signature;
-import java.security.interfaces.ECPrivateKey;
 import java.security.spec.ECGenParameterSpec;
-import java.security.spec.ECPublicKeySpec;
 import java.security.spec.InvalidKeySpecException;
 import java.security.spec.PKCS8EncodedKeySpec;
 import java.security.spec.X509EncodedKeySpec;
@@ -90,19 +89,35 @@ final class Keys {
         }
     }
 
-    /** The public key of {@code key}, made from signatures it makes (the private value is not handled here). */
+    /** The public key of {@code key}, which the provider's private keys carry (the private value is not handled here). */
     static PublicKey publicOf(PrivateKey key) throws ToolException {
-        if (!(key instanceof ECPrivateKey)) throw new ToolException("pubkey: the private key has no curve parameters");
+        if (!(key instanceof GOSTPrivateKey ours)) {
+            throw new ToolException("pubkey: the provider's private key does not carry its public key");
+        }
         try {
-            Signature signer = Signature.getInstance("NONEwithECGOST3410", provider());
-            signer.initSign(key);
-            return factory().generatePublic(new ECPublicKeySpec(
-                    PublicRecovery.recover(signer, ((ECPrivateKey) key).getParams()), ((ECPrivateKey) key).getParams()));
-        } catch (NoSuchAlgorithmException e) {
-            throw missing("Signature NONEwithECGOST3410");
-        } catch (GeneralSecurityException e) {
+            return ours.getPublicKey();
+        } catch (IllegalStateException e) {
             throw new ToolException("pubkey: " + Main.printable(e.getMessage()));
         }
+    }
+
+    /**
+     * The PKCS#8 encoding of a private key: version 1 (PrivateKeyInfo, what
+     * openssl reads), or with {@code withPublic} version 2 (RFC 5958), which
+     * also carries the public key.
+     */
+    static byte[] encode(PrivateKey key, boolean withPublic) throws ToolException {
+        byte[] der;
+        if (withPublic) {
+            if (!(key instanceof GOSTPrivateKey ours)) {
+                throw new ToolException("genkey: the provider's private key does not carry its public key");
+            }
+            der = ours.getEncodedWithPublicKey();
+        } else {
+            der = key.getEncoded();
+        }
+        if (der == null) throw new ToolException("genkey: the provider gave no encoding of the key");
+        return der;
     }
 
     static Signature signature() throws ToolException {

@@ -64,10 +64,12 @@ public final class Main {
                     "(CryptoPro parameters, the byte order of openssl dgst -engine gost -md_gost94)",
                     "in lowercase hex, two spaces, the name. - or no FILE reads standard input.", ""),
             "genkey", String.join("\n",
-                    "usage: kelvadsultra genkey --curve A|B|C|XchA|XchB [--out FILE] [--force]",
+                    "usage: kelvadsultra genkey --curve A|B|C|XchA|XchB [--out FILE] [--force] [--with-public]",
                     "Makes a GOST R 34.10-2001 private key on a CryptoPro parameter set and writes it",
                     "as a PKCS#8 PEM block (-----BEGIN PRIVATE KEY-----) to FILE (mode 0600) or",
-                    "standard output. An existing FILE is replaced only with --force.", ""),
+                    "standard output. An existing FILE is replaced only with --force.",
+                    "--with-public writes PKCS#8 version 2 (RFC 5958), which carries the public",
+                    "key too; openssl 3.0's GOST engine cannot read it, so the default is version 1.", ""),
             "pubkey", String.join("\n",
                     "usage: kelvadsultra pubkey --in KEY [--out FILE] [--force]",
                     "Writes the public key of the private key KEY (PKCS#8 PEM) as a",
@@ -145,7 +147,7 @@ public final class Main {
             case "dgst":
                 return dgst(Args.parse(command, args, 1, Set.of(), Set.of()));
             case "genkey":
-                return genkey(Args.parse(command, args, 1, Set.of("--curve", "--out"), Set.of("--force")));
+                return genkey(Args.parse(command, args, 1, Set.of("--curve", "--out"), Set.of("--force", "--with-public")));
             case "pubkey":
                 return pubkey(Args.parse(command, args, 1, Set.of("--in", "--out"), Set.of("--force")));
             case "sign":
@@ -188,8 +190,7 @@ public final class Main {
         byte[] der = null;
         byte[] pem = null;
         try {
-            der = pair.getPrivate().getEncoded();
-            if (der == null) throw new ToolException("genkey: the provider gave no encoding of the key");
+            der = Keys.encode(pair.getPrivate(), args.flag("--with-public"));
             pem = Pem.encode(Keys.PRIVATE_LABEL, der);
             output.write(pem, out);
         } finally {

@@ -1,0 +1,216 @@
+package com.nuvaro.security.gost.provider;
+
+import java.nio.ByteBuffer;
+import java.security.InvalidAlgorithmParameterException;
+import java.security.spec.ECParameterSpec;
+import java.util.List;
+import java.util.Locale;
+import java.util.Set;
+import java.util.function.Supplier;
+
+/**
+ * The signature parameter sets the provider knows, in one table: each row
+ * is a signature algorithm (its key identifier, digest, digest identifier and
+ * sizes) on one curve (its name and identifier). Keys, their encodings,
+ * {@code Signature}, the key factory and the key-pair generator read sizes
+ * and identifiers from here only.
+ *
+ * <p>A curve may appear under several algorithms (a GOST R 34.10-2012
+ * 256-bit key on CryptoPro-A uses the 2001 curve with another key and
+ * digest identifier); the curve and its native tables are shared, the rows
+ * differ. A key on a custom curve has a row of its own that is not in the
+ * table and has no encoding.
+ */
+final class GostParameterSet {
+
+    /** A digest as the signatures drive it. */
+    interface Hash {
+        void update(byte[] input, int offset, int length);
+
+        void update(ByteBuffer input);
+
+        /** Writes the digest at {@code out[offset]} and starts again. */
+        void digest(byte[] out, int offset);
+
+        void reset();
+    }
+
+    /**
+     * What every key of one signature algorithm shares: the JCA key
+     * algorithm name and the names other providers' keys may carry, the key
+     * identifier written (and others read), the digest and its parameters'
+     * identifier, and the size of the field (and so of a digest value, of a
+     * private key and of each coordinate; a signature is twice that).
+     */
+    record Algorithm(String keyAlgorithm, String description, String keyOid, Set<String> otherKeyOids,
+                     Set<String> foreignNames, String digestOid, String digestDescription, Supplier<Hash> digest,
+                     int fieldBytes) {
+
+        int signatureBytes() {
+            return 2 * fieldBytes;
+        }
+
+        int digestBytes() {
+            return fieldBytes;
+        }
+
+        boolean readsKeyOid(String oid) {
+            return keyOid.equals(oid) || otherKeyOids.contains(oid);
+        }
+
+        /** Whether another provider's key with this algorithm name is one of this algorithm. */
+        boolean takesName(String name) {
+            return name != null && foreignNames.contains(name.toUpperCase(Locale.ROOT));
+        }
+    }
+
+    /** GOST R 34.10-2001 with GOST R 34.11-94 (CryptoPro D-A parameters, zero starting value). */
+    static final Algorithm GOST_R3410_2001 = new Algorithm("ECGOST3410", "GOST R 34.10-2001",
+            "1.2.643.2.2.19", Set.of("1.2.643.2.2.98"),
+            Set.of("ECGOST3410", "ECGOST-3410", "GOST-3410-2001", "GOST3410-2001", "GOST R 34.10-2001",
+                    "1.2.643.2.2.19", "1.2.643.2.2.98"),
+            "1.2.643.2.2.30.1", "GOST R 34.11-94 with D-A", Gost3411Hash::new, 32);
+
+    /** The named rows. A search by curve numbers finds the first row with them. */
+    static final List<GostParameterSet> TABLE = List.of(
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.TEST),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_A),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_B),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_C),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_A),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_B));
+
+    /** The set a 2001 key pair generator uses when given none or a key size. */
+    static final GostParameterSet DEFAULT_2001 = TABLE.get(1);
+
+    final Algorithm algorithm;
+    final GOST3410Curve curve;
+
+    private GostParameterSet(Algorithm algorithm, GOST3410Curve curve) {
+        this.algorithm = algorithm;
+        this.curve = curve;
+    }
+
+    /** The row of an encoding's key and curve identifiers, or null. */
+    static GostParameterSet find(String keyOid, String curveOid) {
+        for (GostParameterSet row : TABLE) {
+            if (row.algorithm.readsKeyOid(keyOid) && row.curve.oid.equals(curveOid)) return row;
+        }
+        return null;
+    }
+
+    /** Whether any row takes this key identifier. */
+    static boolean knowsKeyOid(String keyOid) {
+        for (GostParameterSet row : TABLE) {
+            if (row.algorithm.readsKeyOid(keyOid)) return true;
+        }
+        return false;
+    }
+
+    /** The algorithm another provider's key belongs to by its name, or null. */
+    static Algorithm algorithmNamed(String name) {
+        for (GostParameterSet row : TABLE) {
+            if (row.algorithm.takesName(name)) return row.algorithm;
+        }
+        return null;
+    }
+
+    /** A named row of {@code algorithm} by curve name (any case) or identifier. */
+    static GostParameterSet require(Algorithm algorithm, String nameOrOid) throws InvalidAlgorithmParameterException {
+        if (nameOrOid != null) {
+            for (GostParameterSet row : TABLE) {
+                if (row.algorithm == algorithm
+                        && (row.curve.name.equalsIgnoreCase(nameOrOid) || row.curve.oid.equals(nameOrOid))) {
+                    return row;
+                }
+            }
+        }
+        StringBuilder known = new StringBuilder();
+        for (GostParameterSet row : TABLE) {
+            if (row.algorithm == algorithm) known.append(known.length() == 0 ? "" : ", ").append(row.curve.name);
+        }
+        throw new InvalidAlgorithmParameterException("unknown " + algorithm.description + " curve: " + nameOrOid
+                + " (known: " + known + " or their identifiers)");
+    }
+
+    /**
+     * The row of an {@code ECParameterSpec} under {@code algorithm}: the
+     * named set it names when its numbers are those of one (ours carries
+     * its name), else the first named set with its numbers, else a custom
+     * curve's own row.
+     */
+    static GostParameterSet of(Algorithm algorithm, ECParameterSpec curveParams) throws InvalidAlgorithmParameterException {
+        if (curveParams == null) throw new InvalidAlgorithmParameterException("curve parameters are null");
+        if (curveParams instanceof GOST3410NamedCurveSpec named) {
+            for (GostParameterSet row : TABLE) {
+                if (row.algorithm == algorithm && row.curve.oid.equals(named.getObjectIdentifier())
+                        && row.curve.sameNumbers(curveParams)) {
+                    return row;
+                }
+            }
+        }
+        for (GostParameterSet row : TABLE) {
+            if (row.algorithm == algorithm && row.curve.sameNumbers(curveParams)) return row;
+        }
+        return new GostParameterSet(algorithm, GOST3410Curve.custom(curveParams, algorithm));
+    }
+
+    String curveName() {
+        return curve.name;
+    }
+
+    String curveOid() {
+        return curve.oid;
+    }
+
+    String keyOid() {
+        return algorithm.keyOid;
+    }
+
+    String digestOid() {
+        return algorithm.digestOid;
+    }
+
+    int fieldBytes() {
+        return algorithm.fieldBytes;
+    }
+
+    int signatureBytes() {
+        return algorithm.signatureBytes();
+    }
+
+    boolean isNamed() {
+        return curve.isNamed();
+    }
+
+    /** Same algorithm and same curve numbers (names aside). */
+    boolean sameAs(GostParameterSet other) {
+        return other == this || other.algorithm == algorithm && other.curve.sameNumbers(curve);
+    }
+
+    /** GOST R 34.11-94 with D-A through the provider's digest, as the 2001 signatures use it. */
+    private static final class Gost3411Hash implements Hash {
+        private final GOST3411Digest digest = new GOST3411Digest();
+
+        @Override
+        public void update(byte[] input, int offset, int length) {
+            digest.engineUpdate(input, offset, length);
+        }
+
+        @Override
+        public void update(ByteBuffer input) {
+            digest.engineUpdate(input);
+        }
+
+        @Override
+        public void digest(byte[] out, int offset) {
+            byte[] d = digest.engineDigest();
+            System.arraycopy(d, 0, out, offset, d.length);
+        }
+
+        @Override
+        public void reset() {
+            digest.engineReset();
+        }
+    }
+}
