@@ -131,4 +131,82 @@ class NativeLoadingTest {
         assertEquals("ok X.509", run.line("x509"), all);
         assertFalse(all.contains("ExceptionInInitializerError") || all.contains("NoClassDefFoundError"), all);
     }
+
+    /** Hashes "abc" with a provider of the given class loader. */
+    private static final String HASH = """
+                static String hash(ClassLoader loader) throws Exception {
+                    java.security.Provider p = (java.security.Provider) loader
+                            .loadClass("com.nuvaro.security.gost.provider.SultraProvider").getConstructor().newInstance();
+                    return java.util.HexFormat.of().formatHex(
+                            java.security.MessageDigest.getInstance("GOST3411", p).digest("abc".getBytes()));
+                }
+                static long mapped() throws Exception {
+                    return java.nio.file.Files.readAllLines(java.nio.file.Path.of("/proc/self/maps")).stream()
+                            .filter(l -> l.contains("libkelvadsultra")).map(l -> l.substring(l.indexOf('/')))
+                            .distinct().count();
+                }
+            """;
+
+    @Test
+    void aLibraryTheApplicationLoadedIntoTheClassLoaderIsUsed(@TempDir Path dir) throws Exception {
+        // The application's own class, on the class path beside the jar, loads the library.
+        Path classes = Files.createDirectories(dir.resolve("classes"));
+        Path preload = dir.resolve("Preload.java");
+        Files.writeString(preload, "public class Preload { static { System.load(System.getProperty(\"child.library\")); } }");
+        assertEquals(0, javax.tools.ToolProvider.getSystemJavaCompiler()
+                .run(null, null, null, "-d", classes.toString(), preload.toString()));
+        String source = """
+                public class Preloaded {
+                    public static void main(String[] args) throws Exception {
+                        Class.forName("Preload");
+                        System.out.println("digest " + hash(Preloaded.class.getClassLoader()));
+                        System.out.println("mapped " + mapped());
+                    }
+                """ + HASH + "}\n";
+        Path empty = Files.createDirectories(dir.resolve("empty"));
+        Run run = FreshJvm.run(dir, "Preloaded", source, jarWithout(dir, null) + ":" + classes,
+                "-Dchild.library=" + System.getProperty("kelvadsultra.library"), "-Djava.library.path=" + empty);
+        assertEquals(ABC_DIGEST, run.line("digest"), run.lines().toString());
+        assertEquals("1", run.line("mapped"), run.lines().toString());
+    }
+
+    @Test
+    void classLoadersLoadingAtOnceEachGetTheirOwnCopy(@TempDir Path dir) throws Exception {
+        String source = """
+                import java.net.*;
+                import java.util.*;
+                import java.util.concurrent.*;
+                public class Loaders {
+                    public static void main(String[] args) throws Exception {
+                        URL[] jar = {java.nio.file.Path.of(System.getProperty("child.jar")).toUri().toURL()};
+                        int n = 4;
+                        CyclicBarrier start = new CyclicBarrier(n);
+                        ExecutorService pool = Executors.newFixedThreadPool(n);
+                        List<Future<String>> results = new ArrayList<>();
+                        for (int i = 0; i < n; i++) {
+                            results.add(pool.submit(() -> {
+                                ClassLoader loader = new URLClassLoader(jar, ClassLoader.getPlatformClassLoader());
+                                start.await();
+                                return hash(loader);
+                            }));
+                        }
+                        for (Future<String> f : results) {
+                            try {
+                                System.out.println("digest " + f.get());
+                            } catch (ExecutionException e) {
+                                { Throwable c = e.getCause(); while (c.getCause() != null) c = c.getCause(); System.out.println("error " + c); }
+                            }
+                        }
+                        pool.shutdown();
+                        System.out.println("mapped " + mapped());
+                        System.out.println("property " + System.getProperty("kelvadsultra.library"));
+                    }
+                """ + HASH + "}\n";
+        Path empty = Files.createDirectories(dir.resolve("empty"));
+        Run run = FreshJvm.run(dir, "Loaders", source, empty.toString(), "-Dchild.jar=" + FreshJvm.apiJar());
+        assertEquals(0, run.count("error"), run.lines().toString());
+        assertEquals(4, run.lines().stream().filter(l -> l.equals("digest " + ABC_DIGEST)).count(), run.lines().toString());
+        assertEquals("4", run.line("mapped"), run.lines().toString());
+        assertEquals("null", run.line("property"));
+    }
 }
