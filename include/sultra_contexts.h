@@ -16,6 +16,10 @@ inline constexpr std::uint32_t GOST_28147_MAC_TAG = 0x6ABCDEF5u;
 inline constexpr std::uint32_t GOST_R3411_TAG = 0x6ABCDEF6u;
 inline constexpr std::uint32_t GOST_R3410_PARAMS_TAG = 0x6ABCDEF7u;
 inline constexpr std::uint32_t GOST_R3410_TAG = 0x6ABCDEF8u;
+// A secret block of the engine natives (two shares of up to 64 bytes). A
+// word of the family, so that every context native refuses the block (14)
+// instead of taking it over as fresh memory.
+inline constexpr std::uint32_t SULTRA_SECRET_TAG = 0x6ABCDEFFu;
 
 // Substitution boxes expanded into four tables of 256 words, the
 // substitution and the rotation by 11 already applied.

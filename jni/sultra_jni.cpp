@@ -63,6 +63,26 @@ jlong sultra_new_block(JNIEnv* env, std::int64_t size) noexcept {
     return sultra_handle(block);
 }
 
+bool sultra_range_ok(JNIEnv* env, jbyteArray array, jint offset, jint length) noexcept {
+    if (array == nullptr || offset < 0 || length < 0) return false;
+    return static_cast<std::int64_t>(offset) + length <= env->GetArrayLength(array);
+}
+
+bool sultra_ranges_ok(JNIEnv* env, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset,
+                      jint length) noexcept {
+    if (!sultra_range_ok(env, in, in_offset, length) || !sultra_range_ok(env, out, out_offset, length)) return false;
+    return !(env->IsSameObject(in, out) && sultra_partly_overlap(in_offset, out_offset, length));
+}
+
+std::uint8_t* sultra_direct_range(JNIEnv* env, jobject buffer, jint index, jint length) noexcept {
+    if (buffer == nullptr || index < 0 || length < 0) return nullptr;
+    auto* address = static_cast<std::uint8_t*>(env->GetDirectBufferAddress(buffer));
+    if (address == nullptr) return nullptr;
+    const jlong capacity = env->GetDirectBufferCapacity(buffer);
+    if (capacity < 0 || static_cast<std::int64_t>(index) + length > capacity) return nullptr;
+    return address + index;
+}
+
 namespace sultra_detail {
 
 bool ranges_ok(JNIEnv* env, const sultra_array* arrays, std::size_t n) noexcept {

@@ -10,11 +10,15 @@
 
 #include "sultra_status.h"
 #include "sultra_types.h"
+#include "sultra_wipe.h"
 
 // Every native is exported under its JNI short name: the Java method name
 // with each underscore written "_1", e.g.
 // SULTRA_NATIVE(jint, sultra_1GOST_128147_1ecb_1init)(JNIEnv*, jclass, ...).
 #define SULTRA_NATIVE(ret, name) extern "C" JNIEXPORT ret JNICALL Java_com_nuvaro_security_gost_SultraC_##name
+// The natives of the provider's engine class, whose names have no underscore.
+#define SULTRA_ENGINE_NATIVE(ret, name) \
+    extern "C" JNIEXPORT ret JNICALL Java_com_nuvaro_security_gost_provider_NativeEngine_##name
 
 // ---- Handles and native blocks ------------------------------------------
 
@@ -191,4 +195,116 @@ inline void sultra_fill_whole(JNIEnv* env, jbyteArray array, Fill&& fill) noexce
     const jint length = env->GetArrayLength(array);
     fill(reinterpret_cast<std::uint8_t*>(elements), length);
     env->ReleaseByteArrayElements(array, elements, 0);
+}
+
+// ---- Ranges of Java arrays and direct buffers, in bounded pieces -------------
+
+// The largest piece of a range copied into a local at a time: a whole
+// number of 28147-89 blocks, so that chunked ECB calls see whole blocks.
+inline constexpr jint SULTRA_CHUNK = 16384;
+static_assert(SULTRA_CHUNK % 32 == 0);
+
+// A range of a Java array: not null, offset and length not negative, end
+// within the array (64-bit sum).
+[[nodiscard]] bool sultra_range_ok(JNIEnv* env, jbyteArray array, jint offset, jint length) noexcept;
+
+// Input and output ranges of one transform: both valid, and either
+// identical (in place), in different arrays or disjoint.
+[[nodiscard]] bool sultra_ranges_ok(JNIEnv* env, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset,
+                                    jint length) noexcept;
+
+// [a, a + n) and [b, b + n) share a byte but do not start together.
+[[nodiscard]] constexpr bool sultra_partly_overlap(std::int64_t a, std::int64_t b, std::int64_t n) noexcept {
+    return a != b && a < b + n && b < a + n;
+}
+
+namespace sultra_detail {
+
+// A local that carries one piece of a range; it may hold plaintext.
+struct chunk {
+    alignas(64) std::uint8_t bytes[SULTRA_CHUNK];
+};
+
+// Streams the range through `core(bytes, n)` piece by piece, in place in the
+// local; writes each piece to `out` when `out` is not null. The core runs at
+// least once (length 0 reaches it as 0, for its status) and the first
+// non-zero status ends the work. A Java exception raised by a region copy
+// ends it with STATUS_BAD_ARGUMENT. The used part of the local is wiped.
+template <class Core>
+[[nodiscard]] sultra_status stream(JNIEnv* env, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset,
+                                   jint length, Core&& core) noexcept {
+    chunk local;
+    sultra_status status = STATUS_OK;
+    jint done = 0;
+    do {
+        const jint n = length - done < SULTRA_CHUNK ? length - done : SULTRA_CHUNK;
+        env->GetByteArrayRegion(in, in_offset + done, n, reinterpret_cast<jbyte*>(local.bytes));
+        if (env->ExceptionCheck()) {
+            status = STATUS_BAD_ARGUMENT;
+            break;
+        }
+        status = core(local.bytes, n);
+        if (status != STATUS_OK) break;
+        if (out != nullptr) {
+            env->SetByteArrayRegion(out, out_offset + done, n, reinterpret_cast<const jbyte*>(local.bytes));
+            if (env->ExceptionCheck()) {
+                status = STATUS_BAD_ARGUMENT;
+                break;
+            }
+        }
+        done += n;
+    } while (done < length);
+    sultra_wipe(local.bytes, static_cast<std::size_t>(length < SULTRA_CHUNK ? length : SULTRA_CHUNK));
+    return status;
+}
+
+}  // namespace sultra_detail
+
+// A transform of a range into a range of the same length (in place or
+// disjoint): `core(in, out, n)` on successive pieces, which it sees as one
+// buffer, so a streaming mode sees the same bytes as in one call. 15 for a
+// bad or partly overlapping range, before the core runs.
+template <class Core>
+[[nodiscard]] sultra_status sultra_transform_range(JNIEnv* env, jbyteArray in, jint in_offset, jbyteArray out,
+                                                   jint out_offset, jint length, Core&& core) noexcept {
+    if (!sultra_ranges_ok(env, in, in_offset, out, out_offset, length)) return STATUS_BAD_ARGUMENT;
+    return sultra_detail::stream(env, in, in_offset, out, out_offset, length,
+                                 [&](std::uint8_t* p, jint n) { return core(p, p, n); });
+}
+
+// The data of an update: `core(data, n)` on successive pieces.
+template <class Core>
+[[nodiscard]] sultra_status sultra_update_range(JNIEnv* env, jbyteArray data, jint offset, jint length,
+                                                Core&& core) noexcept {
+    if (!sultra_range_ok(env, data, offset, length)) return STATUS_BAD_ARGUMENT;
+    return sultra_detail::stream(env, data, offset, nullptr, 0, length,
+                                 [&](std::uint8_t* p, jint n) { return core(p, n); });
+}
+
+// The address of [index, index + length) of a direct buffer; null for a null
+// or heap buffer or a range outside its capacity.
+[[nodiscard]] std::uint8_t* sultra_direct_range(JNIEnv* env, jobject buffer, jint index, jint length) noexcept;
+
+// A transform between two direct buffers, in place without a copy: 15 for a
+// bad range or ranges that partly overlap in memory, otherwise the core's
+// status for the whole range in one call.
+template <class Core>
+[[nodiscard]] sultra_status sultra_transform_direct(JNIEnv* env, jobject in, jint in_index, jobject out,
+                                                    jint out_index, jint length, Core&& core) noexcept {
+    std::uint8_t* from = sultra_direct_range(env, in, in_index, length);
+    std::uint8_t* to = sultra_direct_range(env, out, out_index, length);
+    if (from == nullptr || to == nullptr) return STATUS_BAD_ARGUMENT;
+    const auto a = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(from));
+    const auto b = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(to));
+    if (sultra_partly_overlap(a, b, length)) return STATUS_BAD_ARGUMENT;
+    return core(from, to, length);
+}
+
+// The data of an update from a direct buffer, in one call.
+template <class Core>
+[[nodiscard]] sultra_status sultra_update_direct(JNIEnv* env, jobject data, jint index, jint length,
+                                                 Core&& core) noexcept {
+    const std::uint8_t* p = sultra_direct_range(env, data, index, length);
+    if (p == nullptr) return STATUS_BAD_ARGUMENT;
+    return core(p, length);
 }

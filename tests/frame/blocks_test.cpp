@@ -10,6 +10,7 @@
 
 #include "fake_jni.h"
 #include "natives.h"
+#include "natives_fixture.h"
 #include "sultra_contexts.h"
 #include "sultra_status.h"
 
@@ -17,28 +18,7 @@
 
 namespace {
 
-struct Natives : ::testing::Test {
-    fake_jni jni;
-    JNIEnv* env = jni.get();
-    std::vector<jlong> blocks;
-
-    ~Natives() override {
-        for (const jlong b : blocks) N(mem_1free)(env, nullptr, b);
-    }
-    jlong alloc(jint size) {
-        blocks.push_back(N(mem_1alloc)(env, nullptr, size));
-        return blocks.back();
-    }
-    std::vector<std::uint8_t> read(jlong block, jint size) {
-        jbyteArray a = jni.make(static_cast<std::size_t>(size));
-        N(mem_1read)(env, nullptr, block, 0, a, 0, size);
-        return fake_jni::contents(a);
-    }
-    void write(jlong block, jint offset, std::vector<std::uint8_t> bytes) {
-        const auto n = static_cast<jint>(bytes.size());
-        N(mem_1write)(env, nullptr, block, offset, jni.make(std::move(bytes)), 0, n);
-    }
-};
+using Natives = NativesTest;
 
 // One kind: its size and one call each of its clear, init and a use native.
 struct Kind {

@@ -1,5 +1,5 @@
 // A minimal JNI environment for calling the natives from C++: byte arrays,
-// pinning, region copies and exceptions, with the checks the real virtual
+// pinning, region copies, direct buffers and exceptions, with the checks the real virtual
 // machine makes under -Xcheck:jni and a few more. Used by the native tests
 // and by the fuzz driver; nothing here is part of the library.
 //
@@ -8,6 +8,9 @@
 // machine does), so AddressSanitizer sees any access outside it; release
 // copies back for mode 0 and frees. Every misuse the environment can see is
 // recorded in `faults` and makes `clean()` false.
+//
+// Direct buffers are test-owned objects too, over memory the test provides;
+// a heap buffer is one without an address.
 #pragma once
 
 #include <jni.h>
@@ -24,15 +27,23 @@ struct fake_jni {
     struct array {
         std::vector<jbyte> bytes;
     };
+    struct buffer {
+        void* address;  // null: a heap buffer
+        jlong capacity;
+    };
 
     JNINativeInterface_ table{};
     JNIEnv env{};
     std::vector<std::unique_ptr<array>> arrays;
+    std::vector<std::unique_ptr<buffer>> buffers;
     std::map<jbyte*, array*> pins;  // copy handed out -> its array
     std::string pending;            // class of the pending exception, empty if none
     std::string pending_message;
     std::vector<std::string> faults;
     bool fail_pins = false;  // GetByteArrayElements returns null (out of memory)
+    int fail_region_after = -1;  // this many region copies succeed, the next raises (-1: never)
+    std::int64_t region_bytes = 0;  // bytes copied by the region functions so far
+    int element_pins = 0;           // GetByteArrayElements calls so far
 
     fake_jni() {
         table.GetArrayLength = &get_array_length;
@@ -44,6 +55,9 @@ struct fake_jni {
         table.ThrowNew = &throw_new;
         table.DeleteLocalRef = &delete_local_ref;
         table.ExceptionCheck = &exception_check;
+        table.IsSameObject = &is_same_object;
+        table.GetDirectBufferAddress = &get_direct_buffer_address;
+        table.GetDirectBufferCapacity = &get_direct_buffer_capacity;
         env.functions = &table;
         table.reserved0 = this;
     }
@@ -66,6 +80,12 @@ struct fake_jni {
     }
     jbyteArray make(std::size_t n, std::uint8_t fill = 0) {
         return make(std::vector<std::uint8_t>(n, fill));
+    }
+
+    // A direct buffer over `capacity` bytes at `address`; a heap buffer for null.
+    jobject direct(void* address, jlong capacity) {
+        buffers.push_back(std::make_unique<buffer>(buffer{address, address != nullptr ? capacity : -1}));
+        return reinterpret_cast<jobject>(buffers.back().get());
     }
 
     static std::vector<std::uint8_t> contents(jbyteArray a) {
@@ -122,8 +142,26 @@ private:
         }
         return static_cast<jsize>(of(a)->bytes.size());
     }
+    // The next region copy may go ahead (false: it raises instead).
+    bool region_allowed(jsize len) {
+        if (fail_region_after == 0) {
+            throw_class("java/lang/ArrayIndexOutOfBoundsException", "injected");
+            return false;
+        }
+        if (fail_region_after > 0) --fail_region_after;
+        region_bytes += len;
+        return true;
+    }
+    buffer* buffer_of(jobject b) {
+        for (const auto& p : buffers)
+            if (reinterpret_cast<jobject>(p.get()) == b) return p.get();
+        fault("direct buffer function on an object that is not a buffer");
+        return nullptr;
+    }
+
     static jbyte* JNICALL get_byte_array_elements(JNIEnv* e, jbyteArray a, jboolean* is_copy) {
         fake_jni& f = self(e);
+        ++f.element_pins;
         f.no_exception("GetByteArrayElements");
         if (is_copy != nullptr) f.fault("GetByteArrayElements with a copy indicator");
         if (a == nullptr) {
@@ -163,6 +201,7 @@ private:
             f.throw_class("java/lang/ArrayIndexOutOfBoundsException", "region");
             return;
         }
+        if (!f.region_allowed(len)) return;
         if (len != 0) std::memcpy(buf, of(a)->bytes.data() + start, static_cast<std::size_t>(len));
     }
     static void JNICALL set_byte_array_region(JNIEnv* e, jbyteArray a, jsize start, jsize len, const jbyte* buf) {
@@ -176,6 +215,7 @@ private:
             f.throw_class("java/lang/ArrayIndexOutOfBoundsException", "region");
             return;
         }
+        if (!f.region_allowed(len)) return;
         if (len != 0) std::memcpy(of(a)->bytes.data() + start, buf, static_cast<std::size_t>(len));
     }
     // Classes are their own names: a jclass is a pointer to a string that
@@ -195,6 +235,22 @@ private:
         return 0;
     }
     static void JNICALL delete_local_ref(JNIEnv*, jobject) {
+    }
+    static jboolean JNICALL is_same_object(JNIEnv* e, jobject a, jobject b) {
+        self(e).no_exception("IsSameObject");
+        return a == b ? JNI_TRUE : JNI_FALSE;
+    }
+    static void* JNICALL get_direct_buffer_address(JNIEnv* e, jobject b) {
+        fake_jni& f = self(e);
+        f.no_exception("GetDirectBufferAddress");
+        const buffer* p = f.buffer_of(b);
+        return p != nullptr ? p->address : nullptr;
+    }
+    static jlong JNICALL get_direct_buffer_capacity(JNIEnv* e, jobject b) {
+        fake_jni& f = self(e);
+        f.no_exception("GetDirectBufferCapacity");
+        const buffer* p = f.buffer_of(b);
+        return p != nullptr ? p->capacity : -1;
     }
     static jboolean JNICALL exception_check(JNIEnv* e) {
         return self(e).pending.empty() ? JNI_FALSE : JNI_TRUE;
