@@ -150,10 +150,8 @@ public final class NativeLibrary {
             try {
                 System.loadLibrary("kelvadsultra");
             } catch (UnsatisfiedLinkError e) {
-                throw linkError("kelvadsultra: cannot load libkelvadsultra.so from java.library.path ("
-                        + System.getProperty("java.library.path") + "): the jar has no " + resource
-                        + " and the system property " + SultraC.LIBRARY_PATH_PROPERTY + " is not set: "
-                        + e.getMessage(), e);
+                throw linkError("kelvadsultra: the jar has no " + resource + ", the system property "
+                        + SultraC.LIBRARY_PATH_PROPERTY + " is not set, and " + e.getMessage(), e);
             }
             return;
         }
