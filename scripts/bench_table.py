@@ -6,6 +6,11 @@ harness's --tsv output.
 Core rows are named <operation>/<implementation>; each operation gets our
 median, each peer's median and the ratio ours/peer (higher is better for us).
 Usage: bench_table.py CORE_JSON JNI_TSV
+       bench_table.py --compare OLD_TSV... -- NEW_TSV...
+The second form (scripts/bench_compare.sh) reads several runs of the Java
+harness against two builds and prints, per row, the median over the runs of
+each build and the ratio new/old, then the range rows against the rows with
+arrays sized to the call.
 """
 import json
 import sys
@@ -281,7 +286,115 @@ def threads_section(rows, title):
     return "\n".join(out)
 
 
+# Range rows (RangeRows.java): provider_<kind>_4KiB_of_<where>, one 4 KiB
+# update per operation; each must reach RANGE_TARGET of the 4 KiB array row.
+RANGE_KINDS = ["ecb", "gofb", "cfb", "digest", "mac"]
+RANGE_REFERENCE = "4KiB_array"
+RANGE_PLACES = ["16MiB_heap", "16MiB_direct"]
+RANGE_TARGET = 0.85
+# What every other row must keep of the old build's median.
+KEEP_TARGET = 0.95
+
+
+def median(values):
+    values = sorted(v for v in values if isinstance(v, float))
+    if not values:
+        return None
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
+
+
+def load_runs(paths):
+    """{(operation, implementation): median over the runs of the shown rate}, row order."""
+    rates, order = {}, []
+    for path in paths:
+        rows, ops = load_jni(path)
+        for op in ops:
+            if op not in order:
+                order.append(op)
+        for key, (rate, per_op) in rows.items():
+            shown = rate * per_op if rate is not None and per_op > 0 else rate
+            rates.setdefault(key, []).append((shown, per_op > 0))
+    merged = {k: (median([r for r, _ in v]), v[0][1]) for k, v in rates.items()}
+    return merged, order
+
+
+def range_name(kind, place):
+    return "provider_%s_4KiB_of_%s" % (kind, place)
+
+
+def compare_main(args):
+    if "--" not in args:
+        sys.exit("usage: bench_table.py --compare OLD_TSV... -- NEW_TSV...")
+    cut = args.index("--")
+    old_paths, new_paths = args[:cut], args[cut + 1:]
+    old, old_order = load_runs(old_paths)
+    new, new_order = load_runs(new_paths)
+    order = new_order + [op for op in old_order if op not in new_order]
+    ranges = {range_name(k, p) for k in RANGE_KINDS for p in [RANGE_REFERENCE] + RANGE_PLACES}
+
+    def rate(side, op, impl):
+        return side.get((op, impl), (None, False))[0]
+
+    def text(side, op, impl):
+        value, per_byte = side.get((op, impl), (None, False))
+        return rate_text(value, op, per_byte)
+
+    print("Medians over %d runs of the old build and %d of the new, run alternately; new/old above 1:"
+          % (len(old_paths), len(new_paths)))
+    print("the new build is faster. 'ours' rows other than the range rows must keep >= %.2fx of the old."
+          % KEEP_TARGET)
+    print()
+    impls = []
+    for side in (new, old):
+        for (_, impl) in side:
+            if impl not in impls:
+                impls.append(impl)
+    impls.sort(key=lambda i: (i != "ours", i))
+    table_rows = []
+    for op in order:
+        for impl in impls:
+            if (op, impl) not in old and (op, impl) not in new:
+                continue
+            o, n = rate(old, op, impl), rate(new, op, impl)
+            verdict = "-"
+            if impl == "ours" and op not in ranges and isinstance(o, float) and isinstance(n, float):
+                verdict = "ok" if n / o >= KEEP_TARGET else "below %.2fx" % KEEP_TARGET
+            table_rows.append([op, impl, text(old, op, impl), text(new, op, impl), ratio_text(n, o), verdict])
+    print(table(["operation (JNI)", "implementation", "old", "new", "new/old", "keeps old"], table_rows))
+
+    present = [k for k in RANGE_KINDS if any((range_name(k, RANGE_REFERENCE), "ours") in s for s in (old, new))]
+    if not present:
+        return
+    print()
+    print("Range rows: 4 KiB updates inside 16 MiB, against 4 KiB updates from 4 KiB arrays (same build,")
+    print("same implementation); each must reach >= %.2fx of the 4 KiB array row." % RANGE_TARGET)
+    head = ["kind", "build", "implementation", "4 KiB array"]
+    for p in RANGE_PLACES:
+        head += [p.replace("_", " "), "/array"]
+    head += ["within 15%"]
+    table_rows = []
+    for kind in present:
+        for label, side in (("old", old), ("new", new)):
+            for impl in ("ours", "bc-provider"):
+                ref = rate(side, range_name(kind, RANGE_REFERENCE), impl)
+                if ref is None:
+                    continue
+                row = [kind, label, impl, text(side, range_name(kind, RANGE_REFERENCE), impl)]
+                ok = True
+                for p in RANGE_PLACES:
+                    r = rate(side, range_name(kind, p), impl)
+                    row += [text(side, range_name(kind, p), impl), ratio_text(r, ref)]
+                    ok = ok and isinstance(r, float) and r / ref >= RANGE_TARGET
+                row.append("yes" if ok else "no")
+                table_rows.append(row)
+    print(table(head, table_rows))
+
+
 def main():
+    if len(sys.argv) >= 2 and sys.argv[1] == "--compare":
+        compare_main(sys.argv[2:])
+        return
     if len(sys.argv) != 3:
         sys.exit("usage: bench_table.py CORE_JSON JNI_TSV")
     core, other, labels = load_core(sys.argv[1])

@@ -29,6 +29,7 @@ public final class JniBench {
         if (selected("provider_digest_1MiB provider_digest_64B")) ProviderRows.digestRows(h);
         if (selected("provider_ecb_1MiB provider_ecb_64B provider_gofb_1MiB provider_gofb_64B"
                 + " provider_mac_1MiB provider_mac_64B")) ProviderCipherRows.rows(h);
+        if (selected(RangeRows.names())) RangeRows.rows(h);
         if (selected("provider_sign_cryptopro_a provider_verify_cryptopro_a provider_keygen_cryptopro_a")) ProviderSignRows.rows(h);
         if (selected("threads_ecb_64B threads_sign_example threads_random_64B")) ThreadRows.rows(h);
         if (tsv) h.printTsv();
