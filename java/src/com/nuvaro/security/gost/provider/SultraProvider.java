@@ -25,7 +25,9 @@ import java.util.Map;
  * needs no native code, fails its {@code getInstance} with a
  * {@link ProviderException} naming the running platform and the platforms
  * the jar carries the library for, whose cause is the
- * {@link UnsatisfiedLinkError} naming what was tried.
+ * {@link UnsatisfiedLinkError} naming what was tried ({@code Cipher}, which
+ * tries each form of a transformation, gives it as the cause of its
+ * {@code NoSuchAlgorithmException}).
  */
 public final class SultraProvider extends Provider {
 

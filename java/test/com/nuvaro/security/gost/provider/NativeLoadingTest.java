@@ -14,6 +14,8 @@ import java.util.jar.JarFile;
 import java.util.jar.JarOutputStream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Where the library comes from, and what the provider does when it cannot
@@ -77,6 +79,9 @@ class NativeLoadingTest {
                     }
                 }
                 public static void main(String[] args) throws Exception {
+                    if (Boolean.getBoolean("child.sultrac.first")) {
+                        report("sultrac", () -> { com.nuvaro.security.gost.SultraC.mem_free(0); return ""; });
+                    }
                     report("scan", () -> {
                         List<String> names = new ArrayList<>();
                         for (Provider p : ServiceLoader.load(Provider.class)) names.add(p.getName());
@@ -97,12 +102,19 @@ class NativeLoadingTest {
             }
             """;
 
-    @Test
-    void withoutItsLibraryTheProviderConstructsAndEveryServiceSaysWhy(@TempDir Path dir) throws Exception {
+    /** Also when SultraC was used, and failed, before the provider: the services still give the first error. */
+    @ParameterizedTest
+    @ValueSource(booleans = {false, true})
+    void withoutItsLibraryTheProviderConstructsAndEveryServiceSaysWhy(boolean sultraCFirst, @TempDir Path dir)
+            throws Exception {
         Path jar = jarWithout(dir, OTHER);
         Path empty = Files.createDirectories(dir.resolve("empty"));
-        Run run = FreshJvm.run(dir, "NoLibrary", NO_LIBRARY, jar.toString(), "-Djava.library.path=" + empty);
+        Run run = FreshJvm.run(dir, "NoLibrary", NO_LIBRARY, jar.toString(), "-Djava.library.path=" + empty,
+                "-Dchild.sultrac.first=" + sultraCFirst);
         String all = String.join("\n", run.lines());
+        if (sultraCFirst) {
+            assertTrue(run.line("sultrac.0").startsWith("java.lang.UnsatisfiedLinkError: kelvadsultra: "), all);
+        }
         assertEquals(0, run.exit(), all);
         // The scan of providers and the list of installed providers are untouched.
         assertNotNull(run.line("scan"), all);
