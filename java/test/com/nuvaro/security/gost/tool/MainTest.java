@@ -264,6 +264,44 @@ class MainTest {
         assertEquals("Verified OK\n", ok("verify", "--pub", pub.toString(), "--sig", file.toString(), copy.toString()).out());
     }
 
+    /**
+     * genkey --with-public writes PKCS#8 version 2 carrying the public key
+     * that pubkey then writes; pubkey takes the key's own public half through
+     * the provider's interface, and refuses a file whose carried public key
+     * is another key's.
+     */
+    @Test
+    void genkeyWithPublicWritesVersion2AndPubkeyChecksTheCarriedKey() throws Exception {
+        assumeKeys();
+        Path key = dir.resolve("v2.pem");
+        Path pub = dir.resolve("v2-pub.pem");
+        Files.deleteIfExists(key);
+        Files.deleteIfExists(pub);
+        ok("genkey", "--curve", "C", "--with-public", "--out", key.toString());
+        ok("pubkey", "--in", key.toString(), "--out", pub.toString());
+        org.bouncycastle.asn1.pkcs.PrivateKeyInfo info =
+                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.read(key, "PRIVATE KEY"));
+        byte[] bits = org.bouncycastle.asn1.x509.SubjectPublicKeyInfo.getInstance(Pem.read(pub, "PUBLIC KEY"))
+                .getPublicKeyData().getBytes();
+        assertEquals(1, info.getVersion().intValueExact());
+        assertArrayEquals(bits, info.getPublicKeyData().getBytes());
+        Path sig = dir.resolve("v2.sig");
+        Files.deleteIfExists(sig);
+        ok("sign", "--key", key.toString(), "--out", sig.toString(), abc.toString());
+        assertEquals("Verified OK\n", ok("verify", "--pub", pub.toString(), "--sig", sig.toString(), abc.toString()).out());
+
+        Path other = dir.resolve("v2-other.pem");
+        Files.deleteIfExists(other);
+        ok("genkey", "--curve", "C", "--with-public", "--out", other.toString());
+        org.bouncycastle.asn1.pkcs.PrivateKeyInfo otherInfo =
+                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.read(other, "PRIVATE KEY"));
+        byte[] mixed = new org.bouncycastle.asn1.pkcs.PrivateKeyInfo(info.getPrivateKeyAlgorithm(), info.parsePrivateKey(),
+                null, otherInfo.getPublicKeyData().getBytes()).getEncoded("DER");
+        Path bad = Files.write(dir.resolve("v2-mixed.pem"), Pem.encode("PRIVATE KEY", mixed));
+        run("pubkey", "--in", bad.toString()).assertError("is not the private key's");
+        run("sign", "--key", bad.toString(), abc.toString()).assertError("is not the private key's");
+    }
+
     @Test
     void genkeyToStandardOutputAndDistinctKeys() {
         assumeKeys();
