@@ -1,7 +1,10 @@
 package com.nuvaro.security.gost.provider;
 
-import com.nuvaro.security.gost.SultraC;
-
+import java.io.IOException;
+import java.io.NotSerializableException;
+import java.io.ObjectInputStream;
+import java.io.ObjectOutputStream;
+import java.io.ObjectStreamException;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidParameterException;
 import java.security.MessageDigest;
@@ -19,7 +22,13 @@ import javax.crypto.SecretKey;
  * comes from the library's generator, whatever the caller supplies, so a
  * weak or seeded-for-testing {@code SecureRandom} cannot make keys
  * predictable. The only key size is 256 bits; no algorithm parameters are taken.
- * The keys are {@link javax.security.auth.Destroyable}: {@code destroy()} wipes their bytes.
+ *
+ * <p>The keys keep their bytes as two shares in native memory and form them
+ * only in the array each {@code getEncoded()} returns. They are
+ * {@link javax.security.auth.Destroyable}: {@code destroy()} wipes and
+ * releases the shares. They cannot be serialised, since that would write
+ * the key in the clear: wrap it, or serialise a {@code SecretKeySpec} of its
+ * encoding if that is really wanted.
  */
 public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
 
@@ -27,7 +36,7 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
         NativeLoader.load();
     }
 
-    static final int KEY_BYTES = 32;
+    static final int KEY_BYTES = Gost28147Args.KEY_BYTES;
 
     public GOST28147KeyGenerator() {}
 
@@ -52,28 +61,22 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
 
     @Override
     protected SecretKey engineGenerateKey() {
-        byte[] key = new byte[KEY_BYTES];
-        try {
-            SultraC.sultra_Random_Secure(0, key);
-            return new GeneratedKey(key);
-        } finally {
-            Arrays.fill(key, (byte) 0);
-        }
+        return new GeneratedKey(SecretShares.generate(KEY_BYTES));
     }
 
     /**
-     * A raw 32-byte GOST28147 key that can be destroyed. Equal to any
-     * {@code SecretKey} with the same algorithm and bytes, such as a
-     * {@code SecretKeySpec}.
+     * A raw 32-byte GOST28147 key held as native shares, that can be
+     * destroyed. Equal to any {@code SecretKey} with the same algorithm and
+     * bytes, such as a {@code SecretKeySpec}; its hash code depends on the
+     * algorithm only, so that no function of the key is kept or handed out.
      */
     static final class GeneratedKey implements SecretKey {
-        private static final long serialVersionUID = 1L;
+        private static final long serialVersionUID = 2L;
 
-        private final byte[] key;
-        private volatile boolean destroyed;
+        private final transient SecretShares shares;
 
-        GeneratedKey(byte[] key) {
-            this.key = key.clone();
+        GeneratedKey(SecretShares shares) {
+            this.shares = shares;
         }
 
         @Override
@@ -87,24 +90,23 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
         }
 
         /**
-         * A copy of the key bytes (wipe it when done), or null once destroyed:
-         * JCA consumers then refuse the key, and {@code SecretKeySpec.equals}
-         * sees no match instead of an exception.
+         * The key bytes in a fresh array (wipe it when done), or null once
+         * destroyed: JCA consumers then refuse the key, and
+         * {@code SecretKeySpec.equals} sees no match instead of an exception.
          */
         @Override
         public byte[] getEncoded() {
-            return destroyed ? null : key.clone();
+            return shares.get();
         }
 
         @Override
         public void destroy() {
-            destroyed = true;
-            Arrays.fill(key, (byte) 0);
+            shares.close();
         }
 
         @Override
         public boolean isDestroyed() {
-            return destroyed;
+            return shares.isClosed();
         }
 
         @Override
@@ -112,28 +114,43 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
             if (this == other) {
                 return true;
             }
-            if (!(other instanceof SecretKey that) || destroyed
-                    || !"GOST28147".equalsIgnoreCase(that.getAlgorithm())) {
+            if (!(other instanceof SecretKey that) || !"GOST28147".equalsIgnoreCase(that.getAlgorithm())) {
                 return false;
             }
-            byte[] theirs = that.getEncoded();
+            byte[] ours = null;
+            byte[] theirs = null;
             try {
-                return MessageDigest.isEqual(key, theirs);
+                ours = getEncoded();
+                if (ours == null) return false;
+                theirs = that.getEncoded();
+                return theirs != null && MessageDigest.isEqual(ours, theirs);
             } finally {
-                if (theirs != null) {
-                    Arrays.fill(theirs, (byte) 0);
-                }
+                if (ours != null) Arrays.fill(ours, (byte) 0);
+                if (theirs != null) Arrays.fill(theirs, (byte) 0);
             }
         }
 
         @Override
         public int hashCode() {
-            // SecretKeySpec's rule, so equal keys of either class hash alike.
-            int h = 0;
-            for (int i = 1; i < key.length; i++) {
-                h += key[i] * i;
-            }
-            return h ^ "gost28147".hashCode();
+            return "gost28147".hashCode();
+        }
+
+        @Override
+        public String toString() {
+            return "GOST28147 secret key" + (isDestroyed() ? " (destroyed)" : "");
+        }
+
+        /** Refused: serialising would write the key in the clear. */
+        private Object writeReplace() throws ObjectStreamException {
+            throw new NotSerializableException("a generated GOST28147 key is not serialisable (its bytes stay in native memory)");
+        }
+
+        private void writeObject(ObjectOutputStream out) throws IOException {
+            throw new NotSerializableException("a generated GOST28147 key is not serialisable (its bytes stay in native memory)");
+        }
+
+        private void readObject(ObjectInputStream in) throws IOException {
+            throw new NotSerializableException("a generated GOST28147 key is not serialisable");
         }
     }
 }

@@ -1,8 +1,6 @@
 package com.nuvaro.security.gost.provider;
 
-import com.nuvaro.security.gost.SultraC;
-
-import java.lang.ref.Reference;
+import java.nio.ByteBuffer;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.security.Key;
@@ -19,7 +17,8 @@ import javax.crypto.spec.IvParameterSpec;
  *
  * <p>The key lives only in the native context, as two shares. {@code doFinal}
  * and {@code reset} return to the state right after init, so the object
- * computes the next message's insert under the same key.
+ * computes the next message's insert under the same key. Direct buffers are
+ * read in place.
  */
 public final class GOST28147Mac extends MacSpi {
 
@@ -27,13 +26,11 @@ public final class GOST28147Mac extends MacSpi {
         NativeLoader.load();
     }
 
-
     private static final int MAC_BYTES = 4;
+    private static final int CHUNK = 8192;
 
-    private NativeContext ctx;
-    private GOST28147Cipher.Sbox sbox;
+    private MacEngine engine;
     private boolean initialised;
-    private final byte[] snapshot = new byte[GOST28147Cipher.STATE_LENGTH];
     private final byte[] one = new byte[1];
 
     public GOST28147Mac() {}
@@ -56,32 +53,23 @@ public final class GOST28147Mac extends MacSpi {
             throw new InvalidAlgorithmParameterException("GOST28147MAC takes an IvParameterSpec or a GOST28147ParameterSpec, not "
                     + params.getClass().getName());
         }
-        GOST28147Cipher.checkedSynchro(iv, "initial value");
+        Gost28147Args.synchro(iv, "initial value");
         initialised = false;
-        byte[] raw = GOST28147Cipher.rawKey(key);
-        GOST28147Cipher.Sbox previous = sbox;
+        byte[] raw = Gost28147Args.rawKey(key);
         try {
-            GOST28147Cipher.Sbox next = GOST28147Cipher.Sbox.of(setParams, "E-A");
-            if (ctx == null) {
-                ctx = new NativeContext(SultraC.sultra_GOST_28147_MAC(), SultraC::sultra_GOST_28147_mac_clear);
-            } else {
-                SultraC.sultra_GOST_28147_mac_clear(ctx.handle());
-            }
-            sbox = next;
-            long h = ctx.handle();
-            GOST28147Cipher.check(SultraC.sultra_GOST_28147_mac_init(h, next.handle, 0, raw, iv), "imitation insert init");
-            SultraC.mem_read(h, GOST28147Cipher.STATE_OFFSET, snapshot, 0, GOST28147Cipher.STATE_LENGTH);
-            Reference.reachabilityFence(ctx);
+            SubstitutionParams set = SubstitutionParams.of(setParams, "E-A");
+            if (engine == null) engine = new MacEngine();
+            engine.init(set, raw, iv);
         } finally {
             Arrays.fill(raw, (byte) 0);
-            if (previous != null && previous != sbox) previous.release();
         }
         initialised = true;
     }
 
-    private long handle() {
-        if (!initialised) throw new IllegalStateException("GOST28147MAC not initialised");
-        return ctx.handle();
+    private MacEngine engine() {
+        MacEngine e = engine;
+        if (!initialised || e == null) throw new IllegalStateException("GOST28147MAC not initialised");
+        return e;
     }
 
     @Override
@@ -93,32 +81,49 @@ public final class GOST28147Mac extends MacSpi {
 
     @Override
     protected void engineUpdate(byte[] input, int offset, int len) {
-        long h = handle();
-        if (len == 0) return;
-        int status = SultraC.sultra_GOST_28147_mac_update(h, input, offset, len);
-        Reference.reachabilityFence(ctx);
-        GOST28147Cipher.check(status, "imitation insert update");
+        engine().update(input, offset, len);
+    }
+
+    @Override
+    protected void engineUpdate(ByteBuffer input) {
+        MacEngine e = engine();
+        int pos = input.position();
+        int len = input.remaining();
+        if (input.hasArray()) {
+            e.update(input.array(), input.arrayOffset() + pos, len);
+        } else if (input.isDirect()) {
+            e.update(input, pos, len);
+        } else {
+            byte[] chunk = new byte[Math.min(CHUNK, len)];
+            try {
+                for (int done = 0; done < len; ) {
+                    int n = Math.min(chunk.length, len - done);
+                    input.get(pos + done, chunk, 0, n);
+                    e.update(chunk, 0, n);
+                    done += n;
+                }
+            } finally {
+                Arrays.fill(chunk, (byte) 0);
+            }
+        }
+        input.position(pos + len);
     }
 
     @Override
     protected byte[] engineDoFinal() {
-        long h = handle();
-        byte[] full = new byte[8];
+        byte[] full = new byte[MacEngine.FULL_BYTES];
         try {
-            int status = SultraC.sultra_GOST_28147_mac_final(h, full);
-            Reference.reachabilityFence(ctx);
-            GOST28147Cipher.check(status, "imitation insert final");
+            engine().finish(full);
             return Arrays.copyOf(full, MAC_BYTES);
         } finally {
             Arrays.fill(full, (byte) 0);
-            engineReset();
         }
     }
 
     @Override
     protected void engineReset() {
-        if (!initialised) return;
-        SultraC.mem_write(ctx.handle(), GOST28147Cipher.STATE_OFFSET, snapshot, 0, GOST28147Cipher.STATE_LENGTH);
-        Reference.reachabilityFence(ctx);
+        MacEngine e = engine;
+        if (!initialised || e == null) return;
+        e.restart();
     }
 }

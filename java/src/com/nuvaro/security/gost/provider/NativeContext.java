@@ -65,6 +65,9 @@ final class NativeContext implements AutoCloseable {
     private final Release release;
     @SuppressWarnings("unused") // reached through STATE
     private volatile int state;
+    /** A context this one's native state points to (its parameters), kept reachable as long as this one. */
+    @SuppressWarnings("unused") // held for reachability only
+    private Object dependency;
 
     private NativeContext(long handle, LongToIntFunction clear, long bytes) {
         this.handle = handle;
@@ -133,6 +136,16 @@ final class NativeContext implements AutoCloseable {
     void exit() {
         STATE.setVolatile(this, IDLE);
         Reference.reachabilityFence(this);
+    }
+
+    /**
+     * Records what this context now refers to natively (the parameters an
+     * init bound it to), so that it stays reachable at least as long as this
+     * context, through every native bracketed by {@link #enter()} and
+     * {@link #exit()}. Called between the two.
+     */
+    void hold(Object dependency) {
+        this.dependency = dependency;
     }
 
     /** The handle of a live read-only context, for a native that only reads it. */

@@ -14,7 +14,8 @@ import java.util.Locale;
  * takes: byte 4v + j holds box 2j+1 at v in its high nibble and box 2j+2 at v
  * in its low nibble. Each named set's context is built once per process, the
  * first time it is asked for, and is never freed: ciphers on any thread bind
- * to it, and binding only reads it. {@code Default} and {@code D-TEST} are the
+ * to it, and binding only reads it. Explicit tables are
+ * {@link SubstitutionParams}'s. {@code Default} and {@code D-TEST} are the
  * library's built-in set and use handle 0.
  *
  * <p>Names are matched without regard to case, as BouncyCastle does;
@@ -114,31 +115,13 @@ final class SubstitutionSets {
                 int status = SultraC.sultra_GOST_28147_params_init(h, s.packed);
                 if (status != SultraC.STATUS_OK) {
                     SultraC.mem_free(h);
-                    throw new IllegalStateException("building substitution set " + s.name + " failed: status " + status);
+                    throw new IllegalStateException("building substitution set " + s.name + " failed: native status "
+                            + status + " (" + Status.name(status) + ")");
                 }
                 s.handle = h;
             }
         }
         return h;
-    }
-
-    /**
-     * A new parameters context for an explicit 64-byte packed table, owned by
-     * the caller through the returned {@link NativeContext} (close it when no
-     * context bound to it is used any more, or leave it to the Cleaner).
-     */
-    static NativeContext params(byte[] packed64) throws InvalidAlgorithmParameterException {
-        if (packed64 == null || packed64.length != 64) {
-            throw new InvalidAlgorithmParameterException("packed substitution table must be 64 bytes, got "
-                    + (packed64 == null ? "null" : Integer.toString(packed64.length)));
-        }
-        NativeContext ctx = new NativeContext(SultraC.sultra_GOST_28147_Params(), SultraC::sultra_GOST_28147_params_clear);
-        int status = SultraC.sultra_GOST_28147_params_init(ctx.handle(), packed64);
-        if (status != SultraC.STATUS_OK) {
-            ctx.close();
-            throw new InvalidAlgorithmParameterException("packed substitution table refused: status " + status);
-        }
-        return ctx;
     }
 
     /** The canonical spelling of a set's name. */

@@ -156,10 +156,10 @@ class GOST3411DigestTest {
     void theNativeContextIsAsLargeAsTheCloneCopies() {
         long ctx = SultraC.sultra_GOST_R3411();
         try {
-            byte[] all = new byte[GOST3411Digest.CONTEXT_BYTES + 1];
-            SultraC.mem_read(ctx, 0, all, 0, GOST3411Digest.CONTEXT_BYTES);
+            byte[] all = new byte[NativeLayout.GOST_R3411_BYTES + 1];
+            SultraC.mem_read(ctx, 0, all, 0, NativeLayout.GOST_R3411_BYTES);
             assertThrows(IndexOutOfBoundsException.class,
-                    () -> SultraC.mem_read(ctx, 0, all, 0, GOST3411Digest.CONTEXT_BYTES + 1));
+                    () -> SultraC.mem_read(ctx, 0, all, 0, NativeLayout.GOST_R3411_BYTES + 1));
         } finally {
             SultraC.mem_free(ctx);
         }

@@ -1,0 +1,166 @@
+package com.nuvaro.security.gost.provider;
+
+import com.nuvaro.security.gost.SultraC;
+
+import java.nio.ByteBuffer;
+import java.security.InvalidAlgorithmParameterException;
+import java.security.ProviderException;
+import java.util.Arrays;
+import java.util.Objects;
+
+/**
+ * GOST R 34.11-94 over one native context: the D-A (CryptoPro) substitution
+ * set and a zero starting value, BouncyCastle's and OpenSSL's GOST3411. The
+ * 32-byte digest is the natives' output as it comes (least significant byte
+ * first).
+ */
+final class Gost3411Engine implements AutoCloseable {
+
+    static final int DIGEST_BYTES = 32;
+
+    /** Largest piece of a buffer without native access (read-only heap) copied at a time. */
+    private static final int CHUNK = 8192;
+
+    private final NativeContext ctx = NativeContext.allocate(SultraC::sultra_GOST_R3411,
+            SultraC::sultra_GOST_R3411_clear, NativeLayout.GOST_R3411_BYTES);
+    private final SubstitutionParams params;
+
+    /** A new hash, ready for the first byte. */
+    Gost3411Engine() {
+        this.params = defaultParams();
+        long h = ctx.enter();
+        try {
+            start(h);
+        } finally {
+            ctx.exit();
+        }
+    }
+
+    private Gost3411Engine(SubstitutionParams params) {
+        this.params = params;
+    }
+
+    private static SubstitutionParams defaultParams() {
+        try {
+            return SubstitutionParams.named("D-A");
+        } catch (InvalidAlgorithmParameterException e) {
+            throw new ProviderException("the built-in D-A substitution set is missing", e);
+        }
+    }
+
+    private void start(long h) {
+        Status.check(SultraC.sultra_GOST_R3411_init(h, params.handle(), 0, null), "GOST3411 init");
+        ctx.hold(params);
+    }
+
+    /** Hashes {@code len} bytes of {@code data} from {@code off}. */
+    void update(byte[] data, int off, int len) {
+        Objects.checkFromIndexSize(off, len, data.length);
+        if (len == 0) return;
+        int status;
+        long h = ctx.enter();
+        try {
+            status = NativeEngine.gost3411Update(h, data, off, len);
+        } finally {
+            ctx.exit();
+        }
+        Status.check(status, "GOST3411 update");
+    }
+
+    /** Hashes the buffer's remaining bytes and moves its position to its limit; a direct buffer in place. */
+    void update(ByteBuffer data) {
+        int len = data.remaining();
+        int pos = data.position();
+        if (data.hasArray()) {
+            update(data.array(), data.arrayOffset() + pos, len);
+        } else if (data.isDirect()) {
+            if (len > 0) {
+                int status;
+                long h = ctx.enter();
+                try {
+                    status = NativeEngine.gost3411UpdateDirect(h, data, pos, len);
+                } finally {
+                    ctx.exit();
+                }
+                Status.check(status, "GOST3411 update");
+            }
+        } else {
+            byte[] chunk = new byte[Math.min(CHUNK, len)];
+            try {
+                for (int done = 0; done < len; ) {
+                    int n = Math.min(chunk.length, len - done);
+                    data.get(pos + done, chunk, 0, n);
+                    update(chunk, 0, n);
+                    done += n;
+                }
+            } finally {
+                Arrays.fill(chunk, (byte) 0);
+            }
+        }
+        data.position(pos + len);
+    }
+
+    /** Writes the 32-byte digest into {@code out} from {@code off} and starts a new message. */
+    void digest(byte[] out, int off) {
+        Objects.checkFromIndexSize(off, DIGEST_BYTES, out.length);
+        byte[] digest = new byte[DIGEST_BYTES];
+        long h = ctx.enter();
+        try {
+            Status.check(SultraC.sultra_GOST_R3411_final(h, digest), "GOST3411 final");
+            Status.check(SultraC.sultra_GOST_R3411_clear(h), "GOST3411 clear");
+            start(h);
+        } finally {
+            ctx.exit();
+        }
+        System.arraycopy(digest, 0, out, off, DIGEST_BYTES);
+    }
+
+    /** The 32-byte digest; starts a new message. */
+    byte[] digest() {
+        byte[] out = new byte[DIGEST_BYTES];
+        digest(out, 0);
+        return out;
+    }
+
+    /** Drops the message so far. */
+    void reset() {
+        long h = ctx.enter();
+        try {
+            Status.check(SultraC.sultra_GOST_R3411_clear(h), "GOST3411 clear");
+            start(h);
+        } finally {
+            ctx.exit();
+        }
+    }
+
+    /** A hash in the same state, independent of this one: a new context written with this one's bytes. */
+    Gost3411Engine copy() {
+        Gost3411Engine copy = new Gost3411Engine(params);
+        byte[] state = new byte[NativeLayout.GOST_R3411_BYTES];
+        try {
+            long h = ctx.enter();
+            try {
+                SultraC.mem_read(h, 0, state, 0, state.length);
+            } finally {
+                ctx.exit();
+            }
+            long c = copy.ctx.enter();
+            try {
+                // The bytes include the parameters pointer: the named set lives for the whole process.
+                SultraC.mem_write(c, 0, state, 0, state.length);
+                copy.ctx.hold(params);
+            } finally {
+                copy.ctx.exit();
+            }
+        } finally {
+            Arrays.fill(state, (byte) 0);
+        }
+        return copy;
+    }
+
+    /** Wipes and releases the context now (otherwise once unreachable). */
+    @Override
+    public void close() {
+        ctx.close();
+    }
+}
