@@ -188,29 +188,28 @@ final class GostParameterSet {
         return other == this || other.algorithm == algorithm && other.curve.sameNumbers(curve);
     }
 
-    /** GOST R 34.11-94 with D-A through the provider's digest, as the 2001 signatures use it. */
+    /** GOST R 34.11-94 with D-A, as the 2001 signatures use it. */
     private static final class Gost3411Hash implements Hash {
-        private final GOST3411Digest digest = new GOST3411Digest();
+        private final Gost3411Engine engine = new Gost3411Engine();
 
         @Override
         public void update(byte[] input, int offset, int length) {
-            digest.engineUpdate(input, offset, length);
+            engine.update(input, offset, length);
         }
 
         @Override
         public void update(ByteBuffer input) {
-            digest.engineUpdate(input);
+            engine.update(input);
         }
 
         @Override
         public void digest(byte[] out, int offset) {
-            byte[] d = digest.engineDigest();
-            System.arraycopy(d, 0, out, offset, d.length);
+            engine.digest(out, offset);
         }
 
         @Override
         public void reset() {
-            digest.engineReset();
+            engine.reset();
         }
     }
 }
