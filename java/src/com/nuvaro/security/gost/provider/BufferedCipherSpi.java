@@ -3,6 +3,7 @@ package com.nuvaro.security.gost.provider;
 import java.nio.ByteBuffer;
 import java.security.ProviderException;
 import java.util.Arrays;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.crypto.BadPaddingException;
 import javax.crypto.CipherSpi;
 import javax.crypto.IllegalBlockSizeException;
@@ -24,6 +25,10 @@ import javax.crypto.ShortBufferException;
  * direct memory block) is first moved into the output range, then
  * transformed in place, so no copy of the data is left in the heap. Direct
  * buffers are transformed in place.
+ *
+ * <p>A call that overlaps another on the same object from another thread
+ * fails fast with {@link IllegalStateException}, so the buffered state is
+ * never raced; the engines guard their contexts in the same way.
  */
 abstract class BufferedCipherSpi extends CipherSpi {
 
@@ -37,6 +42,7 @@ abstract class BufferedCipherSpi extends CipherSpi {
     private boolean encrypt;
     private boolean initialised;
     private int buffered;
+    private final AtomicBoolean busy = new AtomicBoolean();
 
     BufferedCipherSpi(int blockSize) {
         this.blockSize = blockSize;
@@ -47,6 +53,19 @@ abstract class BufferedCipherSpi extends CipherSpi {
 
     /** The engine of the current init; IllegalStateException when there is none. */
     abstract ModeEngine engine();
+
+    // ---- One call at a time ---------------------------------------------------------
+
+    /** Starts a call on this object; a call overlapping another from another thread is refused. */
+    final void enterCall() {
+        if (!busy.compareAndSet(false, true)) {
+            throw new IllegalStateException("cipher used by two threads at once (JCA objects are not thread-safe)");
+        }
+    }
+
+    final void exitCall() {
+        busy.set(false);
+    }
 
     // ---- Set by the subclass ----------------------------------------------------
 
@@ -275,25 +294,46 @@ abstract class BufferedCipherSpi extends CipherSpi {
 
     @Override
     protected final byte[] engineUpdate(byte[] input, int inputOffset, int inputLen) {
-        ready();
-        int n = updateLength(inputLen);
-        byte[] out = new byte[n];
+        enterCall();
         try {
-            update(input, null, inputOffset, inputLen, out, null, 0, n);
-        } catch (ShortBufferException e) {
-            throw new ProviderException(e);
+            ready();
+            int n = updateLength(inputLen);
+            byte[] out = new byte[n];
+            try {
+                update(input, null, inputOffset, inputLen, out, null, 0, n);
+            } catch (ShortBufferException e) {
+                throw new ProviderException(e);
+            }
+            return n == 0 ? null : out;
+        } finally {
+            exitCall();
         }
-        return n == 0 ? null : out;
     }
 
     @Override
     protected final int engineUpdate(byte[] input, int inputOffset, int inputLen, byte[] output, int outputOffset)
             throws ShortBufferException {
-        return update(input, null, inputOffset, inputLen, output, null, outputOffset, capacity(output, outputOffset));
+        enterCall();
+        try {
+            return update(input, null, inputOffset, inputLen, output, null, outputOffset, capacity(output, outputOffset));
+        } finally {
+            exitCall();
+        }
     }
 
     @Override
     protected final byte[] engineDoFinal(byte[] input, int inputOffset, int inputLen)
+            throws IllegalBlockSizeException, BadPaddingException {
+        enterCall();
+        try {
+            return doFinalBytes(input, inputOffset, inputLen);
+        } finally {
+            exitCall();
+        }
+    }
+
+    /** doFinal into a new array, for a caller that has entered the call already (wrapping). */
+    final byte[] doFinalBytes(byte[] input, int inputOffset, int inputLen)
             throws IllegalBlockSizeException, BadPaddingException {
         ready();
         int size = engineGetOutputSize(inputLen);
@@ -313,7 +353,12 @@ abstract class BufferedCipherSpi extends CipherSpi {
     @Override
     protected final int engineDoFinal(byte[] input, int inputOffset, int inputLen, byte[] output, int outputOffset)
             throws ShortBufferException, IllegalBlockSizeException, BadPaddingException {
-        return doFinal(input, null, inputOffset, inputLen, output, null, outputOffset, capacity(output, outputOffset));
+        enterCall();
+        try {
+            return doFinal(input, null, inputOffset, inputLen, output, null, outputOffset, capacity(output, outputOffset));
+        } finally {
+            exitCall();
+        }
     }
 
     private static int capacity(byte[] output, int offset) {
@@ -339,6 +384,16 @@ abstract class BufferedCipherSpi extends CipherSpi {
 
     /** Buffers with an accessible array go by their arrays; the others at absolute indices. */
     private int buffers(ByteBuffer input, ByteBuffer output, boolean last)
+            throws ShortBufferException, IllegalBlockSizeException, BadPaddingException {
+        enterCall();
+        try {
+            return buffersEntered(input, output, last);
+        } finally {
+            exitCall();
+        }
+    }
+
+    private int buffersEntered(ByteBuffer input, ByteBuffer output, boolean last)
             throws ShortBufferException, IllegalBlockSizeException, BadPaddingException {
         ready();
         if (output.isReadOnly()) throw new java.nio.ReadOnlyBufferException();

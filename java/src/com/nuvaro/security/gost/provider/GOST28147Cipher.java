@@ -148,6 +148,16 @@ public final class GOST28147Cipher extends BufferedCipherSpi {
 
     private void init(int opmode, Key key, GOST28147ParameterSpec setParams, byte[] iv, boolean withParams)
             throws InvalidKeyException, InvalidAlgorithmParameterException {
+        enterCall();
+        try {
+            initEntered(opmode, key, setParams, iv, withParams);
+        } finally {
+            exitCall();
+        }
+    }
+
+    private void initEntered(int opmode, Key key, GOST28147ParameterSpec setParams, byte[] iv, boolean withParams)
+            throws InvalidKeyException, InvalidAlgorithmParameterException {
         boolean enc;
         switch (opmode) {
             case Cipher.ENCRYPT_MODE: case Cipher.WRAP_MODE: enc = true; break;
@@ -208,11 +218,13 @@ public final class GOST28147Cipher extends BufferedCipherSpi {
     protected byte[] engineWrap(Key key) throws IllegalBlockSizeException, InvalidKeyException {
         byte[] encoded = key == null ? null : key.getEncoded();
         if (encoded == null) throw new InvalidKeyException("key to wrap has no encoding");
+        enterCall();
         try {
-            return engineDoFinal(encoded, 0, encoded.length);
+            return doFinalBytes(encoded, 0, encoded.length);
         } catch (BadPaddingException e) {
             throw new InvalidKeyException(e.getMessage(), e);
         } finally {
+            exitCall();
             Arrays.fill(encoded, (byte) 0);
         }
     }
@@ -224,10 +236,13 @@ public final class GOST28147Cipher extends BufferedCipherSpi {
             throw new InvalidKeyException("GOST28147 unwraps secret keys only");
         }
         byte[] plain;
+        enterCall();
         try {
-            plain = engineDoFinal(wrappedKey, 0, wrappedKey.length);
+            plain = doFinalBytes(wrappedKey, 0, wrappedKey.length);
         } catch (IllegalBlockSizeException | BadPaddingException e) {
             throw new InvalidKeyException("unwrapping failed: " + e.getMessage(), e);
+        } finally {
+            exitCall();
         }
         try {
             return new SecretKeySpec(plain, wrappedKeyAlgorithm);
