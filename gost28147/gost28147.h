@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "sultra_block.h"
 #include "sultra_checks.h"
 #include "sultra_contexts.h"
 #include "sultra_status.h"
@@ -63,9 +64,11 @@ constexpr void GOST_28147_expand(const std::uint8_t* packed, std::uint32_t* tabl
         }
 }
 
-// Built-in default parameters: the test set above, expanded at compile time.
-// Read-only; no Java handle refers to it.
-extern const GOST_28147_Params GOST_28147_default_params;
+// Built-in default parameters: the test set above, expanded at compile time,
+// behind a block header (a keyed context records their address, which Java
+// can read and hand back as a parameters handle). Read-only.
+extern const sultra_builtin<GOST_28147_Params> GOST_28147_builtin_params;
+inline constexpr const GOST_28147_Params& GOST_28147_default_params = GOST_28147_builtin_params.context;
 
 [[nodiscard]] sultra_status GOST_28147_params_init(GOST_28147_Params* ctx, const std::uint8_t* packed) noexcept;
 [[nodiscard]] sultra_status GOST_28147_params_clear(GOST_28147_Params* ctx) noexcept;

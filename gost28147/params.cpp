@@ -14,7 +14,8 @@ constexpr GOST_28147_Params make_default_params() noexcept {
 
 }  // namespace
 
-constinit const GOST_28147_Params GOST_28147_default_params = make_default_params();
+constinit const sultra_builtin<GOST_28147_Params> GOST_28147_builtin_params = {
+    {sizeof(GOST_28147_Params), SULTRA_BLOCK_BUILTIN}, make_default_params()};
 
 sultra_status GOST_28147_params_clear(GOST_28147_Params* ctx) noexcept {
     const sultra_status status = sultra_clear_check(ctx, GOST_28147_PARAMS_TAG);

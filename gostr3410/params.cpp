@@ -8,6 +8,7 @@
 #include "int256.h"
 #include "mont.h"
 #include "points.h"
+#include "sultra_block.h"
 #include "sultra_checks.h"
 
 namespace {
@@ -128,7 +129,12 @@ sultra_status GOST_R3410_params_get(const GOST_R3410_Params* ctx, std::uint8_t* 
 
 namespace {
 
-GOST_R3410_Params default_params;
+// Behind a block header, as a block: a key-pair context records the
+// address, which Java can read and hand back as a parameters handle. The
+// header is written with the first build, before the address is handed out
+// (a constant initialiser would move the whole context out of zeroed memory).
+sultra_builtin<GOST_R3410_Params> default_block;
+GOST_R3410_Params& default_params = default_block.context;
 std::mutex default_mutex;
 std::atomic<bool> default_ready{false};
 
@@ -143,6 +149,7 @@ sultra_status GOST_R3410_default_params(const GOST_R3410_Params** out) noexcept 
     if (!default_ready.load(std::memory_order_acquire) || default_params.flag == 0) {
         const std::lock_guard<std::mutex> lock(default_mutex);
         if (!default_ready.load(std::memory_order_relaxed) || default_params.flag == 0) {
+            default_block.header = {sizeof(GOST_R3410_Params), SULTRA_BLOCK_BUILTIN};
             // A failed earlier build left the context cleared; start over.
             sultra_status status = GOST_R3410_params_clear(&default_params);
             if (status == STATUS_OK)

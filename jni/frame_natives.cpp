@@ -17,8 +17,9 @@ namespace {
 // Random_State cannot be answered with a status. Filling nothing silently
 // would leave the caller's array as it was, to be used as key material:
 // raise IllegalArgumentException instead, before anything is read or written.
+// A built-in context is never a Random_State.
 bool random_block_fits(JNIEnv* env, jlong handle) {
-    if (sultra_block_fits<Random_State>(handle)) return true;
+    if (sultra_block_writable<Random_State>(handle)) return true;
     sultra_throw(env, "java/lang/IllegalArgumentException", "block too small for a Random_State");
     return false;
 }
@@ -70,10 +71,12 @@ namespace {
 
 // The block side of a raw copy: a range outside the block copies nothing
 // and raises IndexOutOfBoundsException. The Java side of the copy is guarded
-// by the region functions themselves.
+// by the region functions themselves. A built-in context has no raw bytes
+// open to Java: only an empty range fits.
 bool block_range_ok(JNIEnv* env, const void* block, jint offset, jint length) {
     const std::int64_t end = static_cast<std::int64_t>(offset) + length;
-    if (offset < 0 || length < 0 || end > static_cast<std::int64_t>(sultra_block_size(block))) {
+    const std::size_t size = sultra_block_builtin(block) ? 0 : sultra_block_size(block);
+    if (offset < 0 || length < 0 || end > static_cast<std::int64_t>(size)) {
         sultra_throw(env, "java/lang/IndexOutOfBoundsException", "range outside the native block");
         return false;
     }

@@ -12,7 +12,7 @@ constexpr jint KEY_BYTES = 32;
 }  // namespace
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1init)(JNIEnv* env, jclass, jlong params, jbyteArray packed) {
-    if (!sultra_block_fits<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
+    if (!sultra_block_writable<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_in(packed, PACKED_TABLE_BYTES)};
     return sultra_call(env, arrays, [&](const sultra_pinned<1>& p) {
         return GOST_28147_params_init(sultra_pointer<GOST_28147_Params>(params), p.ptr[0]);
@@ -20,7 +20,7 @@ SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1init)(JNIEnv* env, jclass, jlon
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_128147_1params_1clear)(JNIEnv*, jclass, jlong params) {
-    if (!sultra_block_fits<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
+    if (!sultra_block_writable<GOST_28147_Params>(params)) return STATUS_WRONG_CONTEXT;
     return GOST_28147_params_clear(sultra_pointer<GOST_28147_Params>(params));
 }
 

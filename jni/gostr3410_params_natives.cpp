@@ -1,6 +1,8 @@
 // Curve parameter natives: set, get and clear a GOST_R3410_Params context.
 // Every number is a 32-byte big-endian array read or written from index 0;
-// a shorter array is refused with 15 before the core is called.
+// a shorter array is refused with 15 before the core is called. The
+// built-in default curve is read like any context and never set or cleared
+// through its handle (14).
 #include "params.h"
 #include "sultra_jni.h"
 
@@ -11,7 +13,7 @@ inline constexpr jint NUMBER = 32;
 SULTRA_NATIVE(jint, sultra_1GOST_1R3410_1params_1set)
 (JNIEnv* env, jclass, jlong params, jbyteArray p, jbyteArray q, jbyteArray a, jbyteArray b, jbyteArray x,
  jbyteArray y) {
-    if (!sultra_block_fits<GOST_R3410_Params>(params)) return STATUS_WRONG_CONTEXT;
+    if (!sultra_block_writable<GOST_R3410_Params>(params)) return STATUS_WRONG_CONTEXT;
     const sultra_array arrays[] = {sultra_in(p, NUMBER), sultra_in(q, NUMBER), sultra_in(a, NUMBER),
                                    sultra_in(b, NUMBER), sultra_in(x, NUMBER), sultra_in(y, NUMBER)};
     return sultra_call(env, arrays, [&](const sultra_pinned<6>& v) {
@@ -34,6 +36,6 @@ SULTRA_NATIVE(jint, sultra_1GOST_1R3410_1params_1get)
 }
 
 SULTRA_NATIVE(jint, sultra_1GOST_1R3410_1params_1clear)(JNIEnv*, jclass, jlong params) {
-    if (!sultra_block_fits<GOST_R3410_Params>(params)) return STATUS_WRONG_CONTEXT;
+    if (!sultra_block_writable<GOST_R3410_Params>(params)) return STATUS_WRONG_CONTEXT;
     return GOST_R3410_params_clear(sultra_pointer<GOST_R3410_Params>(params));
 }

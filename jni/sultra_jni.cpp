@@ -7,17 +7,9 @@
 
 namespace {
 
-// The header in front of every block: its size, padded so that the block
-// keeps the heap's 16-byte alignment.
-struct block_header {
-    std::size_t size;
-    std::size_t reserved;
-};
-static_assert(sizeof(block_header) == 16);
-
-block_header* header_of(const void* block) noexcept {
-    return reinterpret_cast<block_header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) -
-                                           sizeof(block_header));
+sultra_block_header* header_of(const void* block) noexcept {
+    return reinterpret_cast<sultra_block_header*>(
+        const_cast<unsigned char*>(static_cast<const unsigned char*>(block)) - sizeof(sultra_block_header));
 }
 
 }  // namespace
@@ -25,16 +17,18 @@ block_header* header_of(const void* block) noexcept {
 void* sultra_block_alloc(std::int64_t size) noexcept {
     if (size < 0) return nullptr;
     const auto bytes = static_cast<std::size_t>(size);
-    void* raw = std::calloc(1, sizeof(block_header) + bytes);
+    void* raw = std::calloc(1, sizeof(sultra_block_header) + bytes);
     if (raw == nullptr) return nullptr;
-    auto* header = static_cast<block_header*>(raw);
+    auto* header = static_cast<sultra_block_header*>(raw);
     header->size = bytes;
+    header->owner = SULTRA_BLOCK_HEAP;
     return header + 1;
 }
 
 void sultra_block_free(void* block) noexcept {
     if (block == nullptr) return;
-    block_header* header = header_of(block);
+    sultra_block_header* header = header_of(block);
+    if (header->owner == SULTRA_BLOCK_BUILTIN) return;
     // A freed Random_State or key context would otherwise stay readable on
     // the heap: wipe before release.
     sultra_wipe(block, header->size);
@@ -44,6 +38,10 @@ void sultra_block_free(void* block) noexcept {
 
 std::size_t sultra_block_size(const void* block) noexcept {
     return header_of(block)->size;
+}
+
+bool sultra_block_builtin(const void* block) noexcept {
+    return header_of(block)->owner == SULTRA_BLOCK_BUILTIN;
 }
 
 void sultra_throw(JNIEnv* env, const char* class_name, const char* message) noexcept {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sultra_block.h"
 #include "sultra_status.h"
 #include "sultra_types.h"
 #include "sultra_wipe.h"
@@ -35,11 +36,15 @@ template <class T>
 // records the size. Null for a negative size or when the heap is exhausted.
 [[nodiscard]] void* sultra_block_alloc(std::int64_t size) noexcept;
 
-// Wipes and releases a block of sultra_block_alloc; null does nothing.
+// Wipes and releases a block of sultra_block_alloc; null and a built-in
+// context do nothing.
 void sultra_block_free(void* block) noexcept;
 
-// The recorded size of a block of sultra_block_alloc.
+// The recorded size of a block of sultra_block_alloc or of a built-in context.
 [[nodiscard]] std::size_t sultra_block_size(const void* block) noexcept;
+
+// The block is one of the library's built-in contexts.
+[[nodiscard]] bool sultra_block_builtin(const void* block) noexcept;
 
 // Allocates a block for a native: on failure raises OutOfMemoryError without
 // a message and returns 0.
@@ -63,18 +68,28 @@ template <class Kind>
     return handle == 0 || sultra_block_size(sultra_pointer<const void>(handle)) >= sizeof(Kind);
 }
 
+// As sultra_block_fits, for the natives that write into a block that
+// carries their kind's tag (the parameters' clear, init and set) and for a
+// Random_State, which every draw writes: a built-in context is refused as a
+// block too small would be, so the library's own contexts are only read.
+template <class Kind>
+[[nodiscard]] inline bool sultra_block_writable(jlong handle) noexcept {
+    return sultra_block_fits<Kind>(handle) &&
+           (handle == 0 || !sultra_block_builtin(sultra_pointer<const void>(handle)));
+}
+
 // A parameters context that no init accepts (first word 0, flag 0).
 template <class Params>
 inline Params sultra_unready_params{};
 
 // The parameters an init hands its core. A parameters block too small for
-// its kind, or a random block too small for a Random_State (keyed kinds
-// draw from it later), is replaced by a parameters context that the init
+// its kind, or a random block too small for a Random_State or built in
+// (keyed kinds draw from it later), is replaced by a parameters context that the init
 // refuses with 15 where it checks its parameters, as for any parameters
 // context that is not an initialised one of the required kind.
 template <class Params>
 [[nodiscard]] inline const Params* sultra_init_params(jlong params, jlong random) noexcept {
-    if (!sultra_block_fits<Params>(params) || !sultra_block_fits<Random_State>(random))
+    if (!sultra_block_fits<Params>(params) || !sultra_block_writable<Random_State>(random))
         return &sultra_unready_params<Params>;
     return sultra_pointer<const Params>(params);
 }
