@@ -41,7 +41,7 @@ final class CurveParams {
     static CurveParams named(byte[][] numbers) {
         return NAMED.computeIfAbsent(key(numbers), k -> {
             CurveParams params = build(numbers);
-            if (params == null) throw new IllegalStateException("the natives refuse a built-in curve");
+            if (params == null) throw new java.security.ProviderException("the natives refuse a built-in curve");
             return params;
         });
     }

@@ -2,7 +2,6 @@ package com.nuvaro.security.gost.provider;
 
 import com.nuvaro.security.gost.SultraC;
 
-import java.lang.ref.Reference;
 import java.util.Arrays;
 
 /**
@@ -192,9 +191,9 @@ final class KeyPairContext implements AutoCloseable {
         context.close();
     }
 
+    /** Ends a call: the context is idle again, and the curve's tables stayed reachable until here. */
     private void exit() {
         context.exit();
-        Reference.reachabilityFence(this);
         params.keepAlive();
     }
 
