@@ -32,6 +32,6 @@ final class NativeLayout {
 
     /** Secret blocks of NativeEngine: their size for a secret of n bytes, for the budget. */
     static int secretBytes(int n) {
-        return 16 + 2 * n;
+        return 8 + 2 * n;  // tag and length, then the two shares
     }
 }

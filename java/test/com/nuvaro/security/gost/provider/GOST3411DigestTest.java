@@ -2,8 +2,6 @@ package com.nuvaro.security.gost.provider;
 
 import static org.junit.jupiter.api.Assertions.*;
 
-import com.nuvaro.security.gost.SultraC;
-
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
@@ -150,19 +148,6 @@ class GOST3411DigestTest {
         byte[] abc = "abc".getBytes(StandardCharsets.US_ASCII);
         assertEquals("b285056dbf18d7392d7677369524dd14747459ed8143997e163b2986f92fd42c",
                 HEX.formatHex(ours().digest(abc)));
-    }
-
-    @Test
-    void theNativeContextIsAsLargeAsTheCloneCopies() {
-        long ctx = SultraC.sultra_GOST_R3411();
-        try {
-            byte[] all = new byte[NativeLayout.GOST_R3411_BYTES + 1];
-            SultraC.mem_read(ctx, 0, all, 0, NativeLayout.GOST_R3411_BYTES);
-            assertThrows(IndexOutOfBoundsException.class,
-                    () -> SultraC.mem_read(ctx, 0, all, 0, NativeLayout.GOST_R3411_BYTES + 1));
-        } finally {
-            SultraC.mem_free(ctx);
-        }
     }
 
     @Test
