@@ -2,7 +2,6 @@ package com.nuvaro.security.gost.provider;
 
 import com.nuvaro.security.gost.SultraC;
 
-import java.lang.ref.Reference;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 
@@ -16,8 +15,9 @@ import java.util.concurrent.ConcurrentHashMap;
  * curve, on any thread, binds to it and reads it through
  * {@link NativeContext#shared()}; nothing writes it after the set. A custom
  * curve has a context of its own, released when the curve is unreachable;
- * each {@link KeyPairContext} holds its {@code CurveParams}, so the tables
- * outlive every context bound to them.
+ * the native context of each {@link KeyPairContext} holds its
+ * {@code CurveParams} ({@link NativeContext#hold}), so the tables outlive
+ * every context bound to them.
  */
 final class CurveParams {
 
@@ -77,11 +77,6 @@ final class CurveParams {
      */
     long handle() {
         return context.shared();
-    }
-
-    /** Keeps the tables alive up to this point of the caller. */
-    void keepAlive() {
-        Reference.reachabilityFence(this);
     }
 
     private static String key(byte[][] numbers) {

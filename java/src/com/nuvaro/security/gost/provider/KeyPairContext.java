@@ -25,12 +25,10 @@ final class KeyPairContext implements AutoCloseable {
         NativeLoader.load();
     }
 
-    private final CurveParams params;
     private final NativeContext context;
     private final int n;
 
-    private KeyPairContext(CurveParams params, NativeContext context, int n) {
-        this.params = params;
+    private KeyPairContext(NativeContext context, int n) {
         this.context = context;
         this.n = n;
     }
@@ -43,9 +41,9 @@ final class KeyPairContext implements AutoCloseable {
         long h = ctx.enter();
         try {
             status = SultraC.sultra_GOST_R3410_init(h, params.handle(), 0);
+            ctx.hold(params);   // the context records the tables' address: they live as long as it does
         } finally {
             ctx.exit();
-            params.keepAlive();
         }
         try {
             Status.check(status, "GOST R 34.10 init");
@@ -53,7 +51,7 @@ final class KeyPairContext implements AutoCloseable {
             ctx.close();
             throw e;
         }
-        return new KeyPairContext(params, ctx, fieldBytes);
+        return new KeyPairContext(ctx, fieldBytes);
     }
 
     /** Draws a private key with the natives' strengthened generator. */
@@ -63,7 +61,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_gen_private_key(h);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 key generation");
     }
@@ -76,7 +74,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_set_private_key(h, d);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 key import");
     }
@@ -89,7 +87,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_get_private_key(h, d);
         } finally {
-            exit();
+            context.exit();
         }
         if (status != SultraC.STATUS_OK) {
             Arrays.fill(d, (byte) 0);
@@ -105,7 +103,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_gen_public_key(h);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 public key");
     }
@@ -119,7 +117,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_get_public_key(h, x, y);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 public key");
         return new byte[][] {x, y};
@@ -134,7 +132,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_set_public_key(h, x, y);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 public key import");
     }
@@ -148,7 +146,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_sign(h, e, rs);
         } finally {
-            exit();
+            context.exit();
         }
         Status.check(status, "GOST R 34.10 signing");
         return rs;
@@ -166,7 +164,7 @@ final class KeyPairContext implements AutoCloseable {
         try {
             status = SultraC.sultra_GOST_R3410_verify(h, e, rs);
         } finally {
-            exit();
+            context.exit();
         }
         switch (status) {
             case SultraC.STATUS_OK:
@@ -189,12 +187,6 @@ final class KeyPairContext implements AutoCloseable {
     @Override
     public void close() {
         context.close();
-    }
-
-    /** Ends a call: the context is idle again, and the curve's tables stayed reachable until here. */
-    private void exit() {
-        context.exit();
-        params.keepAlive();
     }
 
     private static void checkLength(byte[] b, int length) {
