@@ -50,9 +50,11 @@ final class GOST3410Keys {
     // ---- Writing ------------------------------------------------------------------
 
     static byte[] algorithmIdentifier(GostParameterSet set) {
-        return Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.keyOid())),
-                Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.curveOid())),
-                        Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.digestOid()))));
+        byte[] curve = Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.curveOid()));
+        String digest = set.writtenDigestOid();
+        byte[] params = digest == null ? Der.sequence(curve)
+                : Der.sequence(curve, Der.element(Der.OBJECT_IDENTIFIER, Der.oid(digest)));
+        return Der.sequence(Der.element(Der.OBJECT_IDENTIFIER, Der.oid(set.keyOid())), params);
     }
 
     /** The public key's BIT STRING contents: no unused bits, then OCTET STRING (x ‖ y, little-endian). */

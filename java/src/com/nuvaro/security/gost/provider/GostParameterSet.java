@@ -71,24 +71,32 @@ final class GostParameterSet {
                     "1.2.643.2.2.19", "1.2.643.2.2.98"),
             "1.2.643.2.2.30.1", "GOST R 34.11-94 with D-A", Gost3411Hash::new, 32);
 
-    /** The named rows. A search by curve numbers finds the first row with them. */
+    /**
+     * The named rows: algorithm, curve, and the digest parameters identifier
+     * that encodings write (the algorithm's, or null where the set's
+     * encodings omit it). A search by curve numbers finds the first row with
+     * them, so CryptoPro-A comes before XchA and CryptoPro-C before XchB.
+     */
     static final List<GostParameterSet> TABLE = List.of(
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.TEST),
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_A),
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_B),
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_C),
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_A),
-            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_B));
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.TEST, GOST_R3410_2001.digestOid),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_A, GOST_R3410_2001.digestOid),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_B, GOST_R3410_2001.digestOid),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.CRYPTOPRO_C, GOST_R3410_2001.digestOid),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_A, GOST_R3410_2001.digestOid),
+            new GostParameterSet(GOST_R3410_2001, GOST3410Curve.XCH_B, GOST_R3410_2001.digestOid));
 
     /** The set a 2001 key pair generator uses when given none or a key size. */
     static final GostParameterSet DEFAULT_2001 = TABLE.get(1);
 
     final Algorithm algorithm;
     final GOST3410Curve curve;
+    /** The digest parameters identifier written in this set's encodings; null: omitted. */
+    private final String writtenDigestOid;
 
-    private GostParameterSet(Algorithm algorithm, GOST3410Curve curve) {
+    private GostParameterSet(Algorithm algorithm, GOST3410Curve curve, String writtenDigestOid) {
         this.algorithm = algorithm;
         this.curve = curve;
+        this.writtenDigestOid = writtenDigestOid;
     }
 
     /** The row of an encoding's key and curve identifiers, or null. */
@@ -152,7 +160,7 @@ final class GostParameterSet {
         for (GostParameterSet row : TABLE) {
             if (row.algorithm == algorithm && row.curve.sameNumbers(curveParams)) return row;
         }
-        return new GostParameterSet(algorithm, GOST3410Curve.custom(curveParams, algorithm));
+        return new GostParameterSet(algorithm, GOST3410Curve.custom(curveParams, algorithm), null);
     }
 
     String curveName() {
@@ -167,8 +175,14 @@ final class GostParameterSet {
         return algorithm.keyOid;
     }
 
+    /** The digest parameters identifier encodings may carry (read: this one or none). */
     String digestOid() {
         return algorithm.digestOid;
+    }
+
+    /** The digest parameters identifier encodings write, or null when they omit it. */
+    String writtenDigestOid() {
+        return writtenDigestOid;
     }
 
     int fieldBytes() {
