@@ -88,6 +88,54 @@ class KeyAndRandomTest {
         key.destroy();  // again: nothing happens
     }
 
+    /** Every byte array reachable from the key object through our own classes' fields; none may hold the key. */
+    private static void collectArrays(Object o, java.util.Set<Object> seen, java.util.List<byte[]> arrays) throws Exception {
+        if (o == null || !seen.add(o)) return;
+        if (o instanceof byte[] b) {
+            arrays.add(b);
+            return;
+        }
+        Class<?> c = o.getClass();
+        if (!c.getName().startsWith("com.nuvaro.")) return;
+        for (; c != null && c.getName().startsWith("com.nuvaro."); c = c.getSuperclass()) {
+            for (java.lang.reflect.Field f : c.getDeclaredFields()) {
+                if (java.lang.reflect.Modifier.isStatic(f.getModifiers()) || f.getType().isPrimitive()) continue;
+                f.setAccessible(true);
+                collectArrays(f.get(o), seen, arrays);
+            }
+        }
+    }
+
+    /**
+     * The key's bytes live in native memory only: no array the key object
+     * reaches holds them, each getEncoded is a fresh equal copy, destroy
+     * leaves nothing to read or use, and serialisation is refused.
+     */
+    @Test
+    void generatedKeyKeepsNoBytesInTheHeap() throws Exception {
+        SecretKey key = KeyGenerator.getInstance("GOST28147", SULTRA).generateKey();
+        byte[] a = key.getEncoded();
+        byte[] b = key.getEncoded();
+        assertNotSame(a, b);
+        assertArrayEquals(a, b);
+        assertEquals(key, new SecretKeySpec(a, "GOST28147"), "equals compares the bytes");
+        java.util.List<byte[]> arrays = new java.util.ArrayList<>();
+        collectArrays(key, java.util.Collections.newSetFromMap(new java.util.IdentityHashMap<>()), arrays);
+        for (byte[] held : arrays) {
+            for (int i = 0; i + 8 <= held.length; i++) {
+                assertFalse(Arrays.equals(a, 0, 8, held, i, i + 8), "the key object holds its bytes");
+            }
+        }
+
+        java.io.ObjectOutputStream out = new java.io.ObjectOutputStream(new java.io.ByteArrayOutputStream());
+        assertThrows(java.io.NotSerializableException.class, () -> out.writeObject(key));
+
+        key.destroy();
+        assertNull(key.getEncoded());
+        Cipher c = Cipher.getInstance("GOST28147/ECB/NoPadding", SULTRA);
+        assertThrows(java.security.InvalidKeyException.class, () -> c.init(Cipher.ENCRYPT_MODE, key));
+    }
+
     @Test
     void secureRandomGivesFreshBytesWhateverTheSeed() throws Exception {
         SecureRandom a = SecureRandom.getInstance("GOST28147PRNG", SULTRA);
