@@ -12,8 +12,10 @@ import org.junit.jupiter.api.io.TempDir;
  * signing on several threads while another destroys it. JCA objects are not
  * thread-safe, so exceptions are fine; the virtual machine must survive,
  * every result must be a valid one, no native status may surface, and the
- * object must work normally once re-initialised. Run in a fresh virtual
- * machine, so that a crash fails this test rather than the whole run.
+ * object must work normally once re-initialised. Then 12 threads make and
+ * drop key pairs and verifiers, and the native bytes held stay bounded. Run
+ * in a fresh virtual machine, so that a crash fails this test rather than
+ * the whole run.
  */
 class GOST3410RaceTest {
 
@@ -128,6 +130,35 @@ class GOST3410RaceTest {
                     });
                     check("sign/destroy destroyed", ((Destroyable) c.getPrivate()).isDestroyed());
 
+                    // Churn: key pairs and verifiers made and dropped on 12 threads; native bytes held stay bounded.
+                    java.lang.reflect.Method reserved = Class.forName("com.nuvaro.security.gost.provider.NativeContext")
+                            .getDeclaredMethod("reservedBytes");
+                    reserved.setAccessible(true);
+                    AtomicLong peak = new AtomicLong();
+                    Thread watch = new Thread(() -> {
+                        try {
+                            for (;;) {
+                                peak.accumulateAndGet((long) reserved.invoke(null), Math::max);
+                                Thread.sleep(5);
+                            }
+                        } catch (Exception e) {
+                            // the end of the run
+                        }
+                    });
+                    watch.setDaemon(true);
+                    watch.start();
+                    Step churn = i -> {
+                        KeyPair k = g.generateKeyPair();
+                        Signature w = Signature.getInstance(SIG, P);
+                        w.initVerify(k.getPublic());
+                        w.update(MESSAGE);
+                        check("churn verify", !w.verify(sig));
+                    };
+                    Step[] churners = new Step[12];
+                    Arrays.fill(churners, churn);
+                    race("churn", millis, churners);
+                    System.out.println("peak " + peak.get());
+
                     SEEN.forEach((k, n) -> System.out.println("count " + k + " " + n));
                     System.out.println("done");
                 }
@@ -135,7 +166,7 @@ class GOST3410RaceTest {
             """;
 
     @Test
-    void twoThreadsOnOneSignatureAndADestroyRacingSignersLeaveTheJvmAlive() throws Exception {
+    void twoThreadsOnOneSignatureADestroyRacingSignersAndChurnLeaveTheJvmAliveAndMemoryBounded() throws Exception {
         FreshJvm.Run run = FreshJvm.run(dir, "Race", CHILD, FreshJvm.apiJar(), "-Drace.millis=1000");
         String output = String.join("\n", run.lines());
         assertEquals(0, run.exit(), output);
@@ -145,5 +176,11 @@ class GOST3410RaceTest {
         for (String pair : new String[] {"verify/initVerify", "update/sign", "update/verify", "sign/destroy"}) {
             assertNotNull(run.line("count " + pair + " ok"), pair + " never completed a step\n" + output);
         }
+        long churned = Long.parseLong(run.line("count churn ok"));
+        long peak = Long.parseLong(run.line("peak"));
+        assertTrue(churned > 10_000, "only " + churned + " key pairs and verifiers: the churn did not run");
+        // Each step leaves two key-pair contexts behind; past the budget allocation waits for
+        // the collector, so the native bytes held stay within a small multiple of it.
+        assertTrue(peak < 4 * NativeContext.BUDGET, "native bytes held peaked at " + (peak >> 20) + " MiB");
     }
 }
