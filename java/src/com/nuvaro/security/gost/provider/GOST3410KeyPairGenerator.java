@@ -17,7 +17,8 @@ import java.security.spec.ECParameterSpec;
  *
  * <p>The private value is drawn by the natives' strengthened generator
  * inside the key's own context and never enters the Java heap; a
- * {@code SecureRandom} given to {@code initialize} is not used.
+ * {@code SecureRandom} given to {@code initialize} is not used. The private
+ * key implements {@link GOSTPrivateKey} and so carries its public key.
  */
 public final class GOST3410KeyPairGenerator extends KeyPairGeneratorSpi {
 
