@@ -288,8 +288,11 @@ def threads_section(rows, title):
 
 # Range rows (RangeRows.java): provider_<kind>_4KiB_of_<where>, one 4 KiB
 # update per operation; each must reach RANGE_TARGET of the 4 KiB array row.
+# The 4096 arrays row (4 KiB arrays taken in turn, 16 MiB in all) has the
+# large buffers' cache misses without their size, shown beside for reading.
 RANGE_KINDS = ["ecb", "gofb", "cfb", "digest", "mac"]
 RANGE_REFERENCE = "4KiB_array"
+RANGE_COLD = "4096_arrays"
 RANGE_PLACES = ["16MiB_heap", "16MiB_direct"]
 RANGE_TARGET = 0.85
 # What every other row must keep of the old build's median.
@@ -331,7 +334,7 @@ def compare_main(args):
     old, old_order = load_runs(old_paths)
     new, new_order = load_runs(new_paths)
     order = new_order + [op for op in old_order if op not in new_order]
-    ranges = {range_name(k, p) for k in RANGE_KINDS for p in [RANGE_REFERENCE] + RANGE_PLACES}
+    ranges = {range_name(k, p) for k in RANGE_KINDS for p in [RANGE_REFERENCE, RANGE_COLD] + RANGE_PLACES}
 
     def rate(side, op, impl):
         return side.get((op, impl), (None, False))[0]
@@ -368,10 +371,12 @@ def compare_main(args):
         return
     print()
     print("Range rows: 4 KiB updates inside 16 MiB, against 4 KiB updates from 4 KiB arrays (same build,")
-    print("same implementation); each must reach >= %.2fx of the 4 KiB array row." % RANGE_TARGET)
-    head = ["kind", "build", "implementation", "4 KiB array"]
+    print("same implementation); each must reach >= %.2fx of the 4 KiB array row. /4096: against 4 KiB"
+          % RANGE_TARGET)
+    print("updates from 4096 arrays of 4 KiB taken in turn (16 MiB in all, the same cache misses).")
+    head = ["kind", "build", "implementation", "4 KiB array", "4096 arrays"]
     for p in RANGE_PLACES:
-        head += [p.replace("_", " "), "/array"]
+        head += [p.replace("_", " "), "/array", "/4096"]
     head += ["within 15%"]
     table_rows = []
     for kind in present:
@@ -380,11 +385,13 @@ def compare_main(args):
                 ref = rate(side, range_name(kind, RANGE_REFERENCE), impl)
                 if ref is None:
                     continue
-                row = [kind, label, impl, text(side, range_name(kind, RANGE_REFERENCE), impl)]
+                cold = rate(side, range_name(kind, RANGE_COLD), impl)
+                row = [kind, label, impl, text(side, range_name(kind, RANGE_REFERENCE), impl),
+                       text(side, range_name(kind, RANGE_COLD), impl)]
                 ok = True
                 for p in RANGE_PLACES:
                     r = rate(side, range_name(kind, p), impl)
-                    row += [text(side, range_name(kind, p), impl), ratio_text(r, ref)]
+                    row += [text(side, range_name(kind, p), impl), ratio_text(r, ref), ratio_text(r, cold)]
                     ok = ok and isinstance(r, float) and r / ref >= RANGE_TARGET
                 row.append("yes" if ok else "no")
                 table_rows.append(row)

@@ -15,8 +15,10 @@ import org.bouncycastle.jce.provider.BouncyCastleProvider;
  * Small updates inside a large buffer: 4 KiB updates walking through a
  * 16 MiB heap array ({@code _4KiB_of_16MiB_heap}) and through a 16 MiB direct
  * ByteBuffer ({@code _4KiB_of_16MiB_direct}, position and limit set per
- * update), beside the same 4 KiB updates from arrays of exactly 4 KiB
- * ({@code _4KiB_of_4KiB_array}), for Cipher GOST28147 (ECB/NoPadding, GOFB,
+ * update), beside the same 4 KiB updates from arrays of exactly 4 KiB: one
+ * array, always in cache ({@code _4KiB_of_4KiB_array}), and 4096 of them
+ * taken in turn, 16 MiB in all as the large buffers, so with the same cache
+ * misses ({@code _4KiB_of_4096_arrays}); for Cipher GOST28147 (ECB/NoPadding, GOFB,
  * CFB, encrypting into a buffer of the same size at the same offset),
  * MessageDigest GOST3411 and Mac GOST28147MAC, each beside BouncyCastle's
  * provider doing the same. One operation is one 4 KiB update (the stream
@@ -45,7 +47,7 @@ final class RangeRows {
 
     private static String[] rowNames(String kind) {
         String p = "provider_" + kind + "_4KiB_of_";
-        return new String[] {p + "4KiB_array", p + "16MiB_heap", p + "16MiB_direct"};
+        return new String[] {p + "4KiB_array", p + "16MiB_heap", p + "16MiB_direct", p + "4096_arrays"};
     }
 
     /** The offset of the next update: 4 KiB further on, wrapping at 16 MiB. */
@@ -56,6 +58,17 @@ final class RangeRows {
             int o = offset;
             offset = (o + CHUNK) & (BIG - 1);
             return o;
+        }
+    }
+
+    /** The index of the next small array: one further on, wrapping at 4096. */
+    private static final class Turn {
+        private int index;
+
+        int next() {
+            int i = index;
+            index = (i + 1) & (BIG / CHUNK - 1);
+            return i;
         }
     }
 
@@ -82,6 +95,9 @@ final class RangeRows {
         ByteBuffer directOut = ByteBuffer.allocateDirect(BIG);
         byte[] smallIn = Arrays.copyOf(bigIn, CHUNK);
         byte[] smallOut = new byte[CHUNK];
+        byte[][] smallIns = new byte[BIG / CHUNK][];
+        byte[][] smallOuts = new byte[BIG / CHUNK][CHUNK];
+        for (int k = 0; k < smallIns.length; k++) smallIns[k] = Arrays.copyOfRange(bigIn, k * CHUNK, (k + 1) * CHUNK);
 
         for (String kind : CIPHERS) {
             String[] names = rowNames(kind);
@@ -127,6 +143,12 @@ final class RangeRows {
             }
             check(got, expected, kind + " in 4 KiB arrays");
             init.run();
+            for (int k = 0; k < CHECKED; k++) {
+                ours.update(smallIns[k], 0, CHUNK, smallOuts[k], 0);
+                System.arraycopy(smallOuts[k], 0, got, k * CHUNK, CHUNK);
+            }
+            check(got, expected, kind + " in 4096 arrays");
+            init.run();
 
             h.compare(names[0], CHUNK,
                     () -> ours.update(smallIn, 0, CHUNK, smallOut, 0) + smallOut[0], PEERS,
@@ -151,6 +173,17 @@ final class RangeRows {
                         int o = pw.next();
                         return peer.update(window(peerIn, o), window(peerOut, o)) + peerOut.get(o);
                     });
+            Turn t = new Turn();
+            Turn pt = new Turn();
+            h.compare(names[3], CHUNK,
+                    () -> {
+                        int i = t.next();
+                        return ours.update(smallIns[i], 0, CHUNK, smallOuts[i], 0) + smallOuts[i][0];
+                    }, PEERS,
+                    () -> {
+                        int i = pt.next();
+                        return peer.update(smallIns[i], 0, CHUNK, smallOuts[i], 0) + smallOuts[i][0];
+                    });
         }
 
         String[] names = rowNames("digest");
@@ -168,7 +201,10 @@ final class RangeRows {
                 ours.update(smallIn, 0, CHUNK);
             }
             check(ours.digest(), expected, "digest in 4 KiB arrays");
-            digestRows(h, names, bigIn, directIn, smallIn, ours::update, ours::update, peer::update, peer::update);
+            for (int k = 0; k < CHECKED; k++) ours.update(smallIns[k], 0, CHUNK);
+            check(ours.digest(), expected, "digest in 4096 arrays");
+            digestRows(h, names, bigIn, directIn, smallIn, smallIns,
+                    ours::update, ours::update, peer::update, peer::update);
         }
 
         names = rowNames("mac");
@@ -188,7 +224,10 @@ final class RangeRows {
                 ours.update(smallIn, 0, CHUNK);
             }
             check(ours.doFinal(), expected, "MAC in 4 KiB arrays");
-            digestRows(h, names, bigIn, directIn, smallIn, ours::update, ours::update, peer::update, peer::update);
+            for (int k = 0; k < CHECKED; k++) ours.update(smallIns[k], 0, CHUNK);
+            check(ours.doFinal(), expected, "MAC in 4096 arrays");
+            digestRows(h, names, bigIn, directIn, smallIn, smallIns,
+                    ours::update, ours::update, peer::update, peer::update);
         }
     }
 
@@ -204,7 +243,7 @@ final class RangeRows {
 
     /** The three rows of a digest or a MAC: updates only, never finished while timed. */
     private static void digestRows(Harness h, String[] names, byte[] bigIn, ByteBuffer directIn, byte[] smallIn,
-            ArrayUpdate ours, BufferUpdate oursBuffer, ArrayUpdate peer, BufferUpdate peerBuffer) throws Exception {
+            byte[][] smallIns, ArrayUpdate ours, BufferUpdate oursBuffer, ArrayUpdate peer, BufferUpdate peerBuffer) throws Exception {
         ByteBuffer peerIn = directIn.duplicate();
         h.compare(names[0], CHUNK,
                 () -> {
@@ -238,6 +277,19 @@ final class RangeRows {
                     int o = pw.next();
                     peerBuffer.update(window(peerIn, o));
                     return o;
+                });
+        Turn t = new Turn();
+        Turn pt = new Turn();
+        h.compare(names[3], CHUNK,
+                () -> {
+                    int i = t.next();
+                    ours.update(smallIns[i], 0, CHUNK);
+                    return i;
+                }, PEERS,
+                () -> {
+                    int i = pt.next();
+                    peer.update(smallIns[i], 0, CHUNK);
+                    return i;
                 });
     }
 
