@@ -7,6 +7,7 @@
 
 #include "ecb.h"
 #include "gost28147.h"
+#include "key_shares.h"
 
 namespace {
 

@@ -120,7 +120,7 @@ struct Reference {
     std::function<void(std::uint32_t*)> block_encrypt;
 
     Reference() {
-        for (int i = 0; i < 8; ++i) key_a[i] = GOST_28147_load_le32(key().data() + 4 * i);
+        for (int i = 0; i < 8; ++i) key_a[i] = sultra_load_le32(key().data() + 4 * i);
     }
     explicit Reference(std::function<void(std::uint32_t*)> encrypt_one) : Reference() {
         block_encrypt = std::move(encrypt_one);
@@ -130,12 +130,12 @@ struct Reference {
         else GOST_28147_encrypt_block(GOST_28147_default_params.tables, key_a, key_b, block, block);
     }
     static void load(std::uint32_t block[2], const std::uint8_t* p) {
-        block[0] = GOST_28147_load_le32(p);
-        block[1] = GOST_28147_load_le32(p + 4);
+        block[0] = sultra_load_le32(p);
+        block[1] = sultra_load_le32(p + 4);
     }
     static void store(std::uint8_t* p, const std::uint32_t block[2]) {
-        GOST_28147_store_le32(p, block[0]);
-        GOST_28147_store_le32(p + 4, block[1]);
+        sultra_store_le32(p, block[0]);
+        sultra_store_le32(p + 4, block[1]);
     }
 
     std::vector<std::uint8_t> ecb(const std::uint8_t* in, std::size_t n) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sultra_bytes.h"
 #include "sultra_ct.h"
 
 #if SULTRA_X86_ASM
@@ -17,21 +18,11 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
 void int256_convert(int256* out, const std::uint8_t* in) noexcept {
-    for (int i = 0; i < 8; ++i) {
-        const std::uint8_t* b = in + 4 * (7 - i);
-        out->w[i] = static_cast<u32>(b[0]) << 24 | static_cast<u32>(b[1]) << 16 | static_cast<u32>(b[2]) << 8 | b[3];
-    }
+    for (int i = 0; i < 8; ++i) out->w[i] = sultra_load_be32(in + 4 * (7 - i));
 }
 
 void int256_convert(std::uint8_t* out, const int256* in) noexcept {
-    for (int i = 0; i < 8; ++i) {
-        std::uint8_t* b = out + 4 * (7 - i);
-        const u32 w = in->w[i];
-        b[0] = static_cast<std::uint8_t>(w >> 24);
-        b[1] = static_cast<std::uint8_t>(w >> 16);
-        b[2] = static_cast<std::uint8_t>(w >> 8);
-        b[3] = static_cast<std::uint8_t>(w);
-    }
+    for (int i = 0; i < 8; ++i) sultra_store_be32(out + 4 * (7 - i), in->w[i]);
 }
 
 std::int32_t int256_compare(const int256* a, const int256* b) noexcept {

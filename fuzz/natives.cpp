@@ -29,7 +29,7 @@
 
 #include "fake_jni.h"
 #include "gost28147.h"
-#include "natives.h"
+#include "sultra_natives.h"
 #include "params.h"
 #include "random.h"
 #include "random_secure.h"
@@ -400,15 +400,8 @@ struct Driver {
     // Size of the kind with random/params pointers that `tag` names, 0 for
     // any other word.
     static std::size_t pointer_kind(std::uint32_t tag) {
-        switch (tag) {
-            case GOST_28147_ECB_TAG: return sizeof(GOST_28147_ECB);
-            case GOST_28147_GAMMA_TAG: return sizeof(GOST_28147_Gamma);
-            case GOST_28147_GAMMA_FB_TAG: return sizeof(GOST_28147_Gamma_FB);
-            case GOST_28147_MAC_TAG: return sizeof(GOST_28147_MAC);
-            case GOST_R3411_TAG: return sizeof(GOST_R3411);
-            case GOST_R3410_TAG: return sizeof(GOST_R3410);
-            default: return 0;
-        }
+        const sultra_kind_info kind = sultra_kind_of_tag(tag);
+        return kind.role == sultra_kind_role::bound ? kind.size : 0;
     }
     // A block of `size` bytes whose natives would dereference its pointer
     // fields.
@@ -469,6 +462,15 @@ struct Driver {
         check_blocks({}, op);
         if (size >= BIG) ++big;
         add_block(h, size, op);
+    }
+
+    void construct_kind(int kind) {
+        switch (kind) {
+#define CONSTRUCT(type, constructor, tag, role, size) \
+    case SULTRA_KIND_##type: construct(#type, sizeof(type), N(constructor)); break;
+            SULTRA_KINDS(CONSTRUCT)
+#undef CONSTRUCT
+        }
     }
 
     void op_mem_alloc() {
@@ -723,20 +725,17 @@ struct Driver {
         return true;
     }
 
+    // One op per native. The constructors are ops 0 and 2 to 10, in the
+    // kinds' order; op 1, the clone, sits among them.
     void step(std::uint8_t code) {
         jni.fail_pins = (code & 0x40) != 0;
-        switch ((code & 0x3F) % 53) {
-            case 0: construct("Random_State", sizeof(Random_State), N(sultra_1Random_1State)); break;
+        const int op = (code & 0x3F) % SULTRA_NATIVE_COUNT;
+        if (op == 0 || (op >= 2 && op <= SULTRA_KIND_COUNT)) {
+            construct_kind(op == 0 ? 0 : op - 1);
+            return;
+        }
+        switch (op) {
             case 1: op_clone(); break;
-            case 2: construct("GOST_28147_Params", sizeof(GOST_28147_Params), N(sultra_1GOST_128147_1Params)); break;
-            case 3: construct("GOST_28147_ECB", sizeof(GOST_28147_ECB), N(sultra_1GOST_128147_1ECB)); break;
-            case 4: construct("GOST_28147_Gamma", sizeof(GOST_28147_Gamma), N(sultra_1GOST_128147_1Gamma)); break;
-            case 5: construct("GOST_28147_Gamma_FB", sizeof(GOST_28147_Gamma_FB), N(sultra_1GOST_128147_1Gamma_1FB)); break;
-            case 6: construct("GOST_28147_MAC", sizeof(GOST_28147_MAC), N(sultra_1GOST_128147_1MAC)); break;
-            case 7: construct("GOST_R3411", sizeof(GOST_R3411), N(sultra_1GOST_1R3411)); break;
-            case 8: construct("EC_Point", sizeof(EC_Point), N(sultra_1EC_1Point)); break;
-            case 9: construct("GOST_R3410_Params", sizeof(GOST_R3410_Params), N(sultra_1GOST_1R3410_1Params)); break;
-            case 10: construct("GOST_R3410", sizeof(GOST_R3410), N(sultra_1GOST_1R3410)); break;
             case 11: op_mem_alloc(); break;
             case 12: op_mem_write(); break;
             case 13: op_mem_read(); break;
@@ -881,7 +880,7 @@ struct Driver {
             case 45: op_clear("R3410_clear", sizeof(GOST_R3410), N(sultra_1GOST_1R3410_1clear)); break;
             case 46:
             case 47: {
-                const bool set = (code & 0x3F) % 53 == 46;
+                const bool set = op == 46;
                 const jlong ctx = handle();
                 jbyteArray v[6];
                 for (auto& a : v) a = array();

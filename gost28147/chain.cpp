@@ -17,8 +17,8 @@ void GOST_28147_mac_blocks(const std::uint32_t* tables, const std::uint32_t* a, 
     std::uint32_t l = state[0];
     std::uint32_t r = state[1];
     for (std::int32_t k = 0; k < blocks; ++k, data += 8) {
-        l ^= GOST_28147_load_le32(data);
-        r ^= GOST_28147_load_le32(data + 4);
+        l ^= sultra_load_le32(data);
+        r ^= sultra_load_le32(data + 4);
         GOST_FORWARD GOST_FORWARD
     }
     state[0] = l;
@@ -40,10 +40,10 @@ void GOST_28147_cfb_encrypt_blocks(const std::uint32_t* tables, const std::uint3
         // The unswapped last round leaves N1 in r.
         g1 = r;
         g2 = l;
-        n1 = g1 ^ GOST_28147_load_le32(in);
-        n2 = g2 ^ GOST_28147_load_le32(in + 4);
-        GOST_28147_store_le32(out, n1);
-        GOST_28147_store_le32(out + 4, n2);
+        n1 = g1 ^ sultra_load_le32(in);
+        n2 = g2 ^ sultra_load_le32(in + 4);
+        sultra_store_le32(out, n1);
+        sultra_store_le32(out + 4, n2);
     }
     feedback[0] = n1;
     feedback[1] = n2;

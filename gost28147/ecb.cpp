@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gost28147.h"
+#include "key_shares.h"
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
@@ -20,24 +21,24 @@ template <direction D>
 void crypt_lanes(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b, const std::uint8_t* in,
                  std::uint8_t* out) noexcept {
     std::uint32_t blocks[2 * GOST_28147_LANES];
-    for (int k = 0; k < 2 * GOST_28147_LANES; ++k) blocks[k] = GOST_28147_load_le32(in + 4 * k);
+    for (int k = 0; k < 2 * GOST_28147_LANES; ++k) blocks[k] = sultra_load_le32(in + 4 * k);
     if constexpr (D == direction::encrypt)
         GOST_28147_encrypt_blocks4(t, a, b, blocks);
     else
         GOST_28147_decrypt_blocks4(t, a, b, blocks);
-    for (int k = 0; k < 2 * GOST_28147_LANES; ++k) GOST_28147_store_le32(out + 4 * k, blocks[k]);
+    for (int k = 0; k < 2 * GOST_28147_LANES; ++k) sultra_store_le32(out + 4 * k, blocks[k]);
 }
 
 template <direction D>
 void crypt_one(const std::uint32_t* t, const std::uint32_t* a, const std::uint32_t* b, const std::uint8_t* in,
                std::uint8_t* out) noexcept {
-    std::uint32_t block[2] = {GOST_28147_load_le32(in), GOST_28147_load_le32(in + 4)};
+    std::uint32_t block[2] = {sultra_load_le32(in), sultra_load_le32(in + 4)};
     if constexpr (D == direction::encrypt)
         GOST_28147_encrypt_block(t, a, b, block, block);
     else
         GOST_28147_decrypt_block(t, a, b, block, block);
-    GOST_28147_store_le32(out, block[0]);
-    GOST_28147_store_le32(out + 4, block[1]);
+    sultra_store_le32(out, block[0]);
+    sultra_store_le32(out + 4, block[1]);
 }
 
 // An output that starts inside the input, after its start, would overwrite

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gost28147.h"
+#include "key_shares.h"
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
@@ -22,8 +23,8 @@ sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Para
         GOST_28147_keyed_init(ctx, GOST_28147_GAMMA_TAG, GOST_28147_gamma_clear, params, random, key);
     if (status != STATUS_OK) return status;
     if (synchro != nullptr) {
-        ctx->counter[0] = GOST_28147_load_le32(synchro);
-        ctx->counter[1] = GOST_28147_load_le32(synchro + 4);
+        ctx->counter[0] = sultra_load_le32(synchro);
+        ctx->counter[1] = sultra_load_le32(synchro + 4);
     } else {
         ctx->counter[0] = 0;
         ctx->counter[1] = 0;
@@ -47,8 +48,8 @@ sultra_status GOST_28147_gamma_init(GOST_28147_Gamma* ctx, const GOST_28147_Para
 namespace {
 
 void store_block(std::uint8_t* p, const std::uint32_t* block) noexcept {
-    GOST_28147_store_le32(p, block[0]);
-    GOST_28147_store_le32(p + 4, block[1]);
+    sultra_store_le32(p, block[0]);
+    sultra_store_le32(p + 4, block[1]);
 }
 
 // Each byte is read before the byte at the same index is written, so the

@@ -4,6 +4,7 @@
 
 #include "chain.h"
 #include "gost28147.h"
+#include "key_shares.h"
 #include "lanes.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
@@ -38,13 +39,13 @@ namespace {
 enum class direction { encrypt, decrypt };
 
 void load_block(std::uint32_t* block, const std::uint8_t* p) noexcept {
-    block[0] = GOST_28147_load_le32(p);
-    block[1] = GOST_28147_load_le32(p + 4);
+    block[0] = sultra_load_le32(p);
+    block[1] = sultra_load_le32(p + 4);
 }
 
 void store_block(std::uint8_t* p, const std::uint32_t* block) noexcept {
-    GOST_28147_store_le32(p, block[0]);
-    GOST_28147_store_le32(p + 4, block[1]);
+    sultra_store_le32(p, block[0]);
+    sultra_store_le32(p + 4, block[1]);
 }
 
 // Byte-wise step of both directions over [from, to) of the current gamma

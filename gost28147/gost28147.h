@@ -1,5 +1,6 @@
-// GOST 28147-89: substitution parameters, the block transforms over a key
-// held as two additive shares, and the share refresh.
+// GOST 28147-89: substitution parameters and the block transforms over a
+// key held as two additive shares. They draw nothing: the share refresh,
+// which draws, is a layer up (key_shares.h).
 //
 // Blocks are two 32-bit words N1, N2 (bytes 0-3 and 4-7, little-endian);
 // a key is eight words K0..K7 (Ki from bytes 4i..4i+3, little-endian). A
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "sultra_block.h"
+#include "sultra_bytes.h"
 #include "sultra_checks.h"
 #include "sultra_contexts.h"
 #include "sultra_status.h"
@@ -88,45 +90,3 @@ void GOST_28147_decrypt_block(const std::uint32_t* tables, const std::uint32_t* 
 // state = 16-round imitation-insert transform of (state XOR data).
 void GOST_28147_mac_block(const std::uint32_t* tables, const std::uint32_t* key_a, const std::uint32_t* key_b,
                           std::uint32_t state[2], const std::uint32_t data[2]) noexcept;
-
-// ---- Key shares ---------------------------------------------------------
-
-// Draws 32 bytes from `random` (null: the default state) as eight
-// little-endian words R and moves them between the shares: key_a -= R,
-// key_b += R. The key word sums are unchanged; R is wiped.
-void GOST_28147_key_refresh(Random_State* random, std::uint32_t* key_a, std::uint32_t* key_b) noexcept;
-
-// Loads a 32-byte key (key_a = key words, key_b = 0), then refreshes once.
-void GOST_28147_key_load(Random_State* random, std::uint32_t* key_a, std::uint32_t* key_b,
-                         const std::uint8_t* key) noexcept;
-
-// Little-endian word helpers for the byte orders at the boundary.
-[[nodiscard]] constexpr std::uint32_t GOST_28147_load_le32(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-constexpr void GOST_28147_store_le32(std::uint8_t* p, std::uint32_t w) noexcept {
-    p[0] = static_cast<std::uint8_t>(w);
-    p[1] = static_cast<std::uint8_t>(w >> 8);
-    p[2] = static_cast<std::uint8_t>(w >> 16);
-    p[3] = static_cast<std::uint8_t>(w >> 24);
-}
-
-// The init steps every keyed mode shares: the shape checks (a null key is a
-// missing mandatory input), the built-in parameters for null, the parameters
-// check (15 leaves the context cleared), recording `random` and `params`,
-// and loading the key with its first refresh. On STATUS_OK the mode sets its
-// own fields and the flag.
-template <class Ctx, class Clear>
-[[nodiscard]] sultra_status GOST_28147_keyed_init(Ctx* ctx, std::uint32_t tag, Clear&& clear,
-                                                  const GOST_28147_Params* params, Random_State* random,
-                                                  const std::uint8_t* key) noexcept {
-    const sultra_status status = sultra_init_begin(ctx, key != nullptr, tag, ~0u, clear);
-    if (status != STATUS_OK) return status;
-    if (params == nullptr) params = &GOST_28147_default_params;
-    if (!sultra_params_ready(params, GOST_28147_PARAMS_TAG)) return STATUS_BAD_ARGUMENT;
-    ctx->random = random;
-    ctx->params = params;
-    GOST_28147_key_load(random, ctx->key_a, ctx->key_b, key);
-    return STATUS_OK;
-}

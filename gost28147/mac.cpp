@@ -4,6 +4,7 @@
 
 #include "chain.h"
 #include "gost28147.h"
+#include "key_shares.h"
 #include "sultra_checks.h"
 #include "sultra_wipe.h"
 #include "vector.h"
@@ -22,8 +23,8 @@ sultra_status GOST_28147_mac_init(GOST_28147_MAC* ctx, const GOST_28147_Params* 
         GOST_28147_keyed_init(ctx, GOST_28147_MAC_TAG, GOST_28147_mac_clear, params, random, key);
     if (status != STATUS_OK) return status;
     if (initial_value != nullptr) {
-        ctx->state[0] = GOST_28147_load_le32(initial_value);
-        ctx->state[1] = GOST_28147_load_le32(initial_value + 4);
+        ctx->state[0] = sultra_load_le32(initial_value);
+        ctx->state[1] = sultra_load_le32(initial_value + 4);
     } else {
         ctx->state[0] = 0;
         ctx->state[1] = 0;
@@ -37,8 +38,8 @@ sultra_status GOST_28147_mac_init(GOST_28147_MAC* ctx, const GOST_28147_Params* 
 namespace {
 
 void load_block(std::uint32_t* block, const std::uint8_t* p) noexcept {
-    block[0] = GOST_28147_load_le32(p);
-    block[1] = GOST_28147_load_le32(p + 4);
+    block[0] = sultra_load_le32(p);
+    block[1] = sultra_load_le32(p + 4);
 }
 
 // A count overwritten through raw memory must not index outside the buffer:
@@ -112,8 +113,8 @@ sultra_status GOST_28147_mac_final(GOST_28147_MAC* ctx, std::uint8_t out[8]) noe
             sultra_wipe(block, sizeof block);
         }
     }
-    GOST_28147_store_le32(out, r[0]);
-    GOST_28147_store_le32(out + 4, r[1]);
+    sultra_store_le32(out, r[0]);
+    sultra_store_le32(out + 4, r[1]);
     sultra_wipe(r, sizeof r);
     GOST_28147_key_refresh(ctx->random, ctx->key_a, ctx->key_b);
     return STATUS_OK;

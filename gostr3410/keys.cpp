@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "gost28147.h"
 #include "int256.h"
 #include "params.h"
 #include "points.h"
 #include "random.h"
 #include "random_secure.h"
+#include "sultra_bytes.h"
 #include "sultra_checks.h"
 #include "sultra_ct.h"
 #include "sultra_wipe.h"
@@ -111,7 +111,7 @@ void GOST_R3410_key_refresh(Random_State* random, std::uint32_t* key_a, std::uin
     std::uint8_t bytes[32];
     Random(random, bytes, sizeof bytes);
     for (int i = 0; i < 8; ++i) {
-        std::uint32_t r = GOST_28147_load_le32(bytes + 4 * i);
+        std::uint32_t r = sultra_load_le32(bytes + 4 * i);
         key_a[i] += r;
         key_b[i] -= r;
         sultra_wipe_object(r);
@@ -153,7 +153,7 @@ sultra_status GOST_R3410_gen_private_key(GOST_R3410* ctx) noexcept {
     std::uint8_t bytes[32];
     Random_Secure(ctx->random, bytes, sizeof bytes);
     int256 d;
-    for (int i = 0; i < 8; ++i) d.w[i] = GOST_28147_load_le32(bytes + 4 * i);
+    for (int i = 0; i < 8; ++i) d.w[i] = sultra_load_le32(bytes + 4 * i);
     sultra_wipe(bytes, sizeof bytes);
     int256_reduce(&d, &ctx->params->q.n);
     load_private(ctx, &d);

@@ -13,11 +13,11 @@ namespace {
 constexpr std::uint32_t BLOCK_BITS[8] = {256, 0, 0, 0, 0, 0, 0, 0};
 
 void load_words(std::uint32_t words[8], const std::uint8_t bytes[32]) noexcept {
-    for (int i = 0; i < 8; ++i) words[i] = GOST_28147_load_le32(bytes + 4 * i);
+    for (int i = 0; i < 8; ++i) words[i] = sultra_load_le32(bytes + 4 * i);
 }
 
 void store_words(std::uint8_t bytes[32], const std::uint32_t words[8]) noexcept {
-    for (int i = 0; i < 8; ++i) GOST_28147_store_le32(bytes + 4 * i, words[i]);
+    for (int i = 0; i < 8; ++i) sultra_store_le32(bytes + 4 * i, words[i]);
 }
 
 // One full block into h, sigma and bit_length.

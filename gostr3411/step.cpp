@@ -19,11 +19,6 @@ constexpr std::uint64_t C3[4] = {
     0xFF00FFFF000000FFull,
 };
 
-[[gnu::always_inline]] inline std::uint64_t load_le64(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint64_t>(GOST_28147_load_le32(p)) |
-           (static_cast<std::uint64_t>(GOST_28147_load_le32(p + 4)) << 32);
-}
-
 // P: key word k gathers byte k of each of the four quarters of x = u XOR v,
 // quarter i into byte i of the word: a transpose of 4 x 8 bytes.
 [[gnu::always_inline]] inline void transform_p(std::uint32_t key[8], const std::uint64_t* u,
@@ -73,7 +68,7 @@ void GOST_R3411_step(const std::uint32_t* tables, std::uint32_t h[8], const std:
     std::memcpy(hin, h, sizeof hin);
     for (int i = 0; i < 4; ++i) {
         w.u[i] = static_cast<std::uint64_t>(hin[2 * i]) | (static_cast<std::uint64_t>(hin[2 * i + 1]) << 32);
-        w.v[i] = load_le64(m + 8 * i);
+        w.v[i] = sultra_load_le64(m + 8 * i);
     }
 
     // All four keys first, then the four encryptions side by side: key j

@@ -123,36 +123,32 @@ struct GOST_R3410 {
     EC_Point public_table[16];         // (2j + 1) * Q, entry 0 affine
 };
 
-// Offsets the Java side can observe through mem_read.
+// Offsets the Java side can observe through mem_read (the sizes are checked
+// where the kinds are listed, jni/sultra_natives.h).
 static_assert(offsetof(GOST_28147_Params, tables) == 8);
-static_assert(sizeof(GOST_28147_Params) == 4104);
 
 static_assert(offsetof(GOST_28147_ECB, random) == 8);
 static_assert(offsetof(GOST_28147_ECB, params) == 16);
 static_assert(offsetof(GOST_28147_ECB, key_a) == 24);
 static_assert(offsetof(GOST_28147_ECB, key_b) == 56);
-static_assert(sizeof(GOST_28147_ECB) == 88);
 
 static_assert(offsetof(GOST_28147_Gamma, counter) == 24);
 static_assert(offsetof(GOST_28147_Gamma, gamma) == 32);
 static_assert(offsetof(GOST_28147_Gamma, position) == 40);
 static_assert(offsetof(GOST_28147_Gamma, key_a) == 44);
 static_assert(offsetof(GOST_28147_Gamma, key_b) == 76);
-static_assert(sizeof(GOST_28147_Gamma) == 112);
 
 static_assert(offsetof(GOST_28147_Gamma_FB, feedback) == 24);
 static_assert(offsetof(GOST_28147_Gamma_FB, gamma) == 32);
 static_assert(offsetof(GOST_28147_Gamma_FB, position) == 40);
 static_assert(offsetof(GOST_28147_Gamma_FB, key_a) == 44);
 static_assert(offsetof(GOST_28147_Gamma_FB, key_b) == 76);
-static_assert(sizeof(GOST_28147_Gamma_FB) == 112);
 
 static_assert(offsetof(GOST_28147_MAC, buffer) == 24);
 static_assert(offsetof(GOST_28147_MAC, state) == 32);
 static_assert(offsetof(GOST_28147_MAC, count) == 40);
 static_assert(offsetof(GOST_28147_MAC, key_a) == 44);
 static_assert(offsetof(GOST_28147_MAC, key_b) == 76);
-static_assert(sizeof(GOST_28147_MAC) == 112);
 
 static_assert(offsetof(GOST_R3411, random) == 8);
 static_assert(offsetof(GOST_R3411, params) == 16);
@@ -161,7 +157,6 @@ static_assert(offsetof(GOST_R3411, h) == 56);
 static_assert(offsetof(GOST_R3411, sigma) == 88);
 static_assert(offsetof(GOST_R3411, bit_length) == 120);
 static_assert(offsetof(GOST_R3411, filled) == 152);
-static_assert(sizeof(GOST_R3411) == 160);
 
 static_assert(offsetof(GOST_R3410_Params, q) == 8);
 static_assert(offsetof(GOST_R3410_Params, a_mont) == 76);
@@ -173,11 +168,9 @@ static_assert(offsetof(GOST_R3410_Params, a_is_minus_3) == 272);
 static_assert(offsetof(GOST_R3410_Params, base_table) == 276);
 static_assert(offsetof(GOST_R3410_Params, comb_ready) == 6420);
 static_assert(offsetof(GOST_R3410_Params, comb_table) == 6424);
-static_assert(sizeof(GOST_R3410_Params) == 157976);
 
 static_assert(offsetof(GOST_R3410, random) == 8);
 static_assert(offsetof(GOST_R3410, params) == 16);
 static_assert(offsetof(GOST_R3410, key_a) == 24);
 static_assert(offsetof(GOST_R3410, key_b) == 56);
 static_assert(offsetof(GOST_R3410, public_table) == 88);
-static_assert(sizeof(GOST_R3410) == 1624);

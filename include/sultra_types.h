@@ -18,7 +18,6 @@ static_assert(offsetof(Random_State, lanes) == 0);
 static_assert(offsetof(Random_State, mixer) == 32);
 static_assert(offsetof(Random_State, wait_target) == 36);
 static_assert(offsetof(Random_State, seeded) == 40);
-static_assert(sizeof(Random_State) == 44);
 
 // Unsigned 256-bit integer, eight 32-bit words, least significant first.
 struct int256 {
@@ -43,7 +42,6 @@ struct EC_Point {
     int256 y;
     int256 z;
 };
-static_assert(sizeof(EC_Point) == 96);
 
 // Affine point (X, Y), each the Montgomery representative modulo p; Z is
 // implicitly the representative of 1.

@@ -6,10 +6,13 @@
 #include "random_secure.h"
 #include "sultra_contexts.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
-SULTRA_NATIVE(jlong, sultra_1Random_1State)(JNIEnv* env, jclass) {
-    return sultra_new_context<Random_State>(env);
-}
+// One constructor per kind: a zero-filled block of the kind's size.
+#define SULTRA_CONSTRUCTOR(type, constructor, tag, role, size) \
+    SULTRA_NATIVE(jlong, constructor)(JNIEnv * env, jclass) { return sultra_new_context<type>(env); }
+SULTRA_KINDS(SULTRA_CONSTRUCTOR)
+#undef SULTRA_CONSTRUCTOR
 
 namespace {
 
@@ -33,34 +36,6 @@ SULTRA_NATIVE(jlong, clone_1Sultra_1Random_1State)(JNIEnv* env, jclass, jlong so
     const jlong handle = sultra_new_context<Random_State>(env);
     if (handle != 0) std::memcpy(sultra_pointer<Random_State>(handle), from, sizeof(Random_State));
     return handle;
-}
-
-SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Params)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_28147_Params>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_128147_1ECB)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_28147_ECB>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Gamma)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_28147_Gamma>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_128147_1Gamma_1FB)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_28147_Gamma_FB>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_128147_1MAC)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_28147_MAC>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_1R3411)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_R3411>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1EC_1Point)(JNIEnv* env, jclass) {
-    return sultra_new_context<EC_Point>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_1R3410_1Params)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_R3410_Params>(env);
-}
-SULTRA_NATIVE(jlong, sultra_1GOST_1R3410)(JNIEnv* env, jclass) {
-    return sultra_new_context<GOST_R3410>(env);
 }
 
 SULTRA_NATIVE(jlong, mem_1alloc)(JNIEnv* env, jclass, jint size) {

@@ -5,6 +5,7 @@
 #include "gamma_fb.h"
 #include "mac.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "ecb.h"
 #include "gost28147.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
 namespace {
 

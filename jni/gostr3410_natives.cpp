@@ -4,6 +4,7 @@
 #include "keys.h"
 #include "sign.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
 namespace {
 

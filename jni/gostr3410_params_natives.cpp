@@ -5,6 +5,7 @@
 // through its handle (14).
 #include "params.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
 namespace {
 inline constexpr jint NUMBER = 32;

@@ -3,6 +3,7 @@
 // array are refused with STATUS_BAD_ARGUMENT before the core is called.
 #include "gostr3411.h"
 #include "sultra_jni.h"
+#include "sultra_natives.h"
 
 namespace {
 

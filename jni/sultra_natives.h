@@ -1,20 +1,138 @@
-// The library's natives, each listed once: X(return type, JNI short name,
-// parameter list). The files that define them include this header, so a
-// definition that differs from its entry does not compile; the tests and
-// the fuzz targets call them through the same declarations.
+// The context kinds and the library's natives, each listed once, as lists
+// the compiler expands (X macros). From the kinds come the constructors,
+// the size checks and the tag lookups of the tests and fuzz targets; from
+// the natives, the declarations that the defining files, the tests and the
+// fuzz targets share (a definition that differs from its entry does not
+// compile) and the counts.
 #pragma once
 
 #include <jni.h>
 
-// The parameters of the engine's data natives: a transform of a range into
-// a range of the same length, and an update, each for arrays and for
-// direct buffers. The definitions use them too.
+#include <cstddef>
+#include <cstdint>
+
+#include "sultra_contexts.h"
+#include "sultra_types.h"
+
+// ---- Kinds ------------------------------------------------------------------
+
+// What a kind's first words hold: nothing checked (untagged), a tag and a
+// flag (parameters), or a tag, a flag and the random and parameters
+// pointers at offsets 8 and 16 (bound).
+enum class sultra_kind_role : std::uint8_t { untagged, parameters, bound };
+
+// M(A, type, constructor's JNI short name, tag (0: none), role, size), in
+// the order of SultraC's constructors.
+#define SULTRA_KINDS_WITH(M, A)                                                                         \
+    M(A, Random_State, sultra_1Random_1State, 0, untagged, 44)                                          \
+    M(A, GOST_28147_Params, sultra_1GOST_128147_1Params, GOST_28147_PARAMS_TAG, parameters, 4104)       \
+    M(A, GOST_28147_ECB, sultra_1GOST_128147_1ECB, GOST_28147_ECB_TAG, bound, 88)                        \
+    M(A, GOST_28147_Gamma, sultra_1GOST_128147_1Gamma, GOST_28147_GAMMA_TAG, bound, 112)                 \
+    M(A, GOST_28147_Gamma_FB, sultra_1GOST_128147_1Gamma_1FB, GOST_28147_GAMMA_FB_TAG, bound, 112)       \
+    M(A, GOST_28147_MAC, sultra_1GOST_128147_1MAC, GOST_28147_MAC_TAG, bound, 112)                       \
+    M(A, GOST_R3411, sultra_1GOST_1R3411, GOST_R3411_TAG, bound, 160)                                    \
+    M(A, EC_Point, sultra_1EC_1Point, 0, untagged, 96)                                                   \
+    M(A, GOST_R3410_Params, sultra_1GOST_1R3410_1Params, GOST_R3410_PARAMS_TAG, parameters, 157976)      \
+    M(A, GOST_R3410, sultra_1GOST_1R3410, GOST_R3410_TAG, bound, 1624)
+
+// X(type, constructor, tag, role, size) for each kind.
+#define SULTRA_KIND_ENTRY(X, ...) X(__VA_ARGS__)
+#define SULTRA_KINDS(X) SULTRA_KINDS_WITH(SULTRA_KIND_ENTRY, X)
+
+// The sizes the Java side sees (mem_read, the native budget).
+#define SULTRA_KIND_SIZE_CHECK(type, constructor, tag, role, size) static_assert(sizeof(type) == size, #type);
+SULTRA_KINDS(SULTRA_KIND_SIZE_CHECK)
+#undef SULTRA_KIND_SIZE_CHECK
+
+// SULTRA_KIND_Random_State = 0, ... in the list's order.
+#define SULTRA_KIND_ENUM(type, constructor, tag, role, size) SULTRA_KIND_##type,
+enum sultra_kind_index : int { SULTRA_KINDS(SULTRA_KIND_ENUM) SULTRA_KIND_COUNT };
+#undef SULTRA_KIND_ENUM
+
+// The tagged kind that a first word names: its size and role; size 0 and
+// untagged for any other word.
+struct sultra_kind_info {
+    std::size_t size;
+    sultra_kind_role role;
+};
+[[nodiscard]] constexpr sultra_kind_info sultra_kind_of_tag(std::uint32_t word) noexcept {
+#define SULTRA_KIND_OF_TAG(type, constructor, tag, role, size)                         \
+    if (sultra_kind_role::role != sultra_kind_role::untagged && word == (tag))          \
+        return {sizeof(type), sultra_kind_role::role};
+    SULTRA_KINDS(SULTRA_KIND_OF_TAG)
+#undef SULTRA_KIND_OF_TAG
+    return {0, sultra_kind_role::untagged};
+}
+
+// ---- Natives ----------------------------------------------------------------
+
+// The parameters of the data natives: a transform of a range into a range
+// of the same length, and an update, each for arrays and for direct
+// buffers. The engine's definitions use them too.
 #define SULTRA_RANGE_TRANSFORM \
     (JNIEnv * env, jclass, jlong ctx, jbyteArray in, jint in_offset, jbyteArray out, jint out_offset, jint length)
 #define SULTRA_DIRECT_TRANSFORM \
     (JNIEnv * env, jclass, jlong ctx, jobject in, jint in_index, jobject out, jint out_index, jint length)
 #define SULTRA_RANGE_UPDATE (JNIEnv * env, jclass, jlong ctx, jbyteArray data, jint offset, jint length)
 #define SULTRA_DIRECT_UPDATE (JNIEnv * env, jclass, jlong ctx, jobject data, jint index, jint length)
+
+#define SULTRA_KIND_CONSTRUCTOR(X, type, constructor, tag, role, size) X(jlong, constructor, (JNIEnv*, jclass))
+#define SULTRA_KEYED_INIT (JNIEnv*, jclass, jlong ctx, jlong params, jlong random, jbyteArray key, jbyteArray iv)
+#define SULTRA_CONTEXT_ONLY (JNIEnv*, jclass, jlong ctx)
+#define SULTRA_CURVE_NUMBERS \
+    (JNIEnv*, jclass, jlong params, jbyteArray p, jbyteArray q, jbyteArray a, jbyteArray b, jbyteArray x, jbyteArray y)
+
+// com.nuvaro.security.gost.SultraC: X(return type, JNI short name, parameters).
+#define SULTRA_NATIVES(X)                                                                                     \
+    SULTRA_KINDS_WITH(SULTRA_KIND_CONSTRUCTOR, X)                                                             \
+    X(jlong, clone_1Sultra_1Random_1State, (JNIEnv*, jclass, jlong source))                                   \
+    X(jlong, mem_1alloc, (JNIEnv*, jclass, jint size))                                                        \
+    X(void, mem_1write, (JNIEnv*, jclass, jlong handle, jint offset, jbyteArray source, jint source_offset,    \
+                         jint length))                                                                        \
+    X(void, mem_1read, (JNIEnv*, jclass, jlong handle, jint offset, jbyteArray destination,                   \
+                        jint destination_offset, jint length))                                                \
+    X(void, mem_1free, (JNIEnv*, jclass, jlong handle))                                                       \
+    X(void, sultra_1Random, (JNIEnv*, jclass, jlong state, jbyteArray out))                                   \
+    X(void, sultra_1Random_1Secure, (JNIEnv*, jclass, jlong state, jbyteArray out))                           \
+    X(jint, sultra_1GOST_128147_1params_1init, (JNIEnv*, jclass, jlong params, jbyteArray packed))            \
+    X(jint, sultra_1GOST_128147_1params_1clear, (JNIEnv*, jclass, jlong params))                              \
+    X(jint, sultra_1GOST_128147_1ecb_1init, (JNIEnv*, jclass, jlong ctx, jlong params, jlong random,          \
+                                             jbyteArray key))                                                 \
+    X(jint, sultra_1GOST_128147_1ecb_1encrypt, SULTRA_RANGE_TRANSFORM)                                        \
+    X(jint, sultra_1GOST_128147_1ecb_1decrypt, SULTRA_RANGE_TRANSFORM)                                        \
+    X(jint, sultra_1GOST_128147_1ecb_1clear, SULTRA_CONTEXT_ONLY)                                             \
+    X(jint, sultra_1GOST_128147_1gamma_1init, SULTRA_KEYED_INIT)                                              \
+    X(jint, sultra_1GOST_128147_1gamma_1crypt, SULTRA_RANGE_TRANSFORM)                                        \
+    X(jint, sultra_1GOST_128147_1gamma_1clear, SULTRA_CONTEXT_ONLY)                                           \
+    X(jint, sultra_1GOST_128147_1gamma_1fb_1init, SULTRA_KEYED_INIT)                                          \
+    X(jint, sultra_1GOST_128147_1gamma_1fb_1encrypt, SULTRA_RANGE_TRANSFORM)                                  \
+    X(jint, sultra_1GOST_128147_1gamma_1fb_1decrypt, SULTRA_RANGE_TRANSFORM)                                  \
+    X(jint, sultra_1GOST_128147_1gamma_1fb_1clear, SULTRA_CONTEXT_ONLY)                                       \
+    X(jint, sultra_1GOST_128147_1mac_1init, SULTRA_KEYED_INIT)                                                \
+    X(jint, sultra_1GOST_128147_1mac_1update, SULTRA_RANGE_UPDATE)                                            \
+    X(jint, sultra_1GOST_128147_1mac_1final, (JNIEnv*, jclass, jlong ctx, jbyteArray out))                    \
+    X(jint, sultra_1GOST_128147_1mac_1clear, SULTRA_CONTEXT_ONLY)                                             \
+    X(jint, sultra_1GOST_1R3410_1init, (JNIEnv*, jclass, jlong ctx, jlong params, jlong random))              \
+    X(jint, sultra_1GOST_1R3410_1gen_1private_1key, SULTRA_CONTEXT_ONLY)                                      \
+    X(jint, sultra_1GOST_1R3410_1gen_1public_1key, SULTRA_CONTEXT_ONLY)                                       \
+    X(jint, sultra_1GOST_1R3410_1set_1private_1key, (JNIEnv*, jclass, jlong ctx, jbyteArray key))             \
+    X(jint, sultra_1GOST_1R3410_1get_1private_1key, (JNIEnv*, jclass, jlong ctx, jbyteArray key))             \
+    X(jint, sultra_1GOST_1R3410_1set_1public_1key, (JNIEnv*, jclass, jlong ctx, jbyteArray x, jbyteArray y))  \
+    X(jint, sultra_1GOST_1R3410_1get_1public_1key, (JNIEnv*, jclass, jlong ctx, jbyteArray x, jbyteArray y))  \
+    X(jint, sultra_1GOST_1R3410_1sign, (JNIEnv*, jclass, jlong ctx, jbyteArray digest, jbyteArray signature)) \
+    X(jint, sultra_1GOST_1R3410_1verify, (JNIEnv*, jclass, jlong ctx, jbyteArray digest,                      \
+                                          jbyteArray signature))                                              \
+    X(jint, sultra_1GOST_1R3410_1clear_1public_1key, SULTRA_CONTEXT_ONLY)                                     \
+    X(jint, sultra_1GOST_1R3410_1clear_1private_1key, SULTRA_CONTEXT_ONLY)                                    \
+    X(jint, sultra_1GOST_1R3410_1clear, SULTRA_CONTEXT_ONLY)                                                  \
+    X(jint, sultra_1GOST_1R3410_1params_1set, SULTRA_CURVE_NUMBERS)                                           \
+    X(jint, sultra_1GOST_1R3410_1params_1get, SULTRA_CURVE_NUMBERS)                                           \
+    X(jint, sultra_1GOST_1R3410_1params_1clear, (JNIEnv*, jclass, jlong params))                              \
+    X(jint, sultra_1GOST_1R3411_1init, (JNIEnv*, jclass, jlong ctx, jlong params, jlong random,               \
+                                        jbyteArray start))                                                    \
+    X(jint, sultra_1GOST_1R3411_1update, SULTRA_RANGE_UPDATE)                                                 \
+    X(jint, sultra_1GOST_1R3411_1final, (JNIEnv*, jclass, jlong ctx, jbyteArray digest))                      \
+    X(jint, sultra_1GOST_1R3411_1clear, SULTRA_CONTEXT_ONLY)
 
 // com.nuvaro.security.gost.provider.NativeEngine
 #define SULTRA_ENGINE_NATIVES(X)                                                                  \
@@ -37,10 +155,18 @@
     X(jint, secretSet, (JNIEnv*, jclass, jlong block, jbyteArray key, jint offset, jint length))  \
     X(jint, secretGet, (JNIEnv*, jclass, jlong block, jbyteArray out, jint offset, jint length))
 
+#define SULTRA_DECLARE_NATIVE(ret, name, params) \
+    extern "C" JNIEXPORT ret JNICALL Java_com_nuvaro_security_gost_SultraC_##name params;
 #define SULTRA_DECLARE_ENGINE_NATIVE(ret, name, params) \
     extern "C" JNIEXPORT ret JNICALL Java_com_nuvaro_security_gost_provider_NativeEngine_##name params;
+SULTRA_NATIVES(SULTRA_DECLARE_NATIVE)
 SULTRA_ENGINE_NATIVES(SULTRA_DECLARE_ENGINE_NATIVE)
 #undef SULTRA_DECLARE_ENGINE_NATIVE
+#undef SULTRA_DECLARE_NATIVE
 
 #define SULTRA_COUNT_NATIVE(ret, name, params) +1
+inline constexpr int SULTRA_NATIVE_COUNT = 0 SULTRA_NATIVES(SULTRA_COUNT_NATIVE);
 inline constexpr int SULTRA_ENGINE_NATIVE_COUNT = 0 SULTRA_ENGINE_NATIVES(SULTRA_COUNT_NATIVE);
+#undef SULTRA_COUNT_NATIVE
+// The 2001 system's natives of SultraC, exactly.
+static_assert(SULTRA_NATIVE_COUNT == 53);

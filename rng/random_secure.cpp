@@ -37,8 +37,8 @@ void Random_Secure(Random_State* state, std::uint8_t* buffer, std::int32_t n) no
             block[1] = Random_output_word(s);
             if (boxes == nullptr)
                 GOST_28147_encrypt_block(GOST_28147_default_params.tables, key, key + 8, block, block);
-            GOST_28147_store_le32(chunk + 8 * k, block[0]);
-            GOST_28147_store_le32(chunk + 8 * k + 4, block[1]);
+            sultra_store_le32(chunk + 8 * k, block[0]);
+            sultra_store_le32(chunk + 8 * k + 4, block[1]);
         }
         if (boxes != nullptr)
             GOST_28147_vector_encrypt(boxes, key, key + 8, chunk, chunk, static_cast<std::size_t>(blocks));

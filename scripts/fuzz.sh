@@ -11,7 +11,8 @@
 # corpus (default 1); it may also name counts per target and build, as in
 # FUZZ_PROCS="1 signatures=4 curve/portable=2", for a long run weighted
 # towards the slow targets (build: default or portable). FUZZ_JOBS caps how
-# many run at once (default: cores). FUZZ_KEEP=DIR keeps the working corpora
+# many run at once (default: cores), FUZZ_BUILD_JOBS how many compile at
+# once (default: cores). FUZZ_KEEP=DIR keeps the working corpora
 # and logs in DIR; a later run with the same DIR continues from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ build() {
     local dir=$1 flags=$2
     CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULTRA_WERROR=ON -DSULTRA_FUZZ=ON \
         -DSULTRA_JAVA=OFF -DSULTRA_TESTS=OFF -DSULTRA_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-    cmake --build "$dir" -j"$(nproc)" >/dev/null
+    cmake --build "$dir" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" >/dev/null
 }
 build build-fuzz ""
 build build-fuzz-portable "-DSULTRA_NO_ASM"

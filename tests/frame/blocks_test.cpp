@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fake_jni.h"
-#include "natives.h"
 #include "natives_fixture.h"
 #include "sultra_contexts.h"
+#include "sultra_natives.h"
 #include "sultra_status.h"
 
 #define N(name) Java_com_nuvaro_security_gost_SultraC_##name

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fake_jni.h"
-#include "natives.h"
 #include "natives_fixture.h"
 #include "sultra_contexts.h"
 #include "sultra_jni.h"
@@ -374,7 +373,5 @@ TEST_F(Engine, SecretsRoundTripAndTheSharesChange) {
     EXPECT_EQ(jni.element_pins, 0);
     EXPECT_TRUE(jni.clean());
 }
-
-static_assert(SULTRA_ENGINE_NATIVE_COUNT == 18);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "gost28147.h"
+#include "key_shares.h"
 #include "random.h"
 #include "reference.h"
 #include "test_support.h"
@@ -108,7 +109,7 @@ TEST(GOST28147Block, RefreshMovesTheNextRandomWordsBetweenShares) {
     const std::uint32_t a0[8] = {1, 2, 3, 4, 5, 6, 7, 0xFFFFFFFFu};
     const std::uint32_t b0[8] = {9, 0, 0, 0, 0, 0, 0, 1};
     for (int i = 0; i < 8; ++i) {
-        const std::uint32_t r = GOST_28147_load_le32(bytes + 4 * i);
+        const std::uint32_t r = sultra_load_le32(bytes + 4 * i);
         EXPECT_EQ(a[i], a0[i] - r) << i;
         EXPECT_EQ(b[i], b0[i] + r) << i;
     }

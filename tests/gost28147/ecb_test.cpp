@@ -27,13 +27,13 @@ std::vector<std::uint32_t> key_words(const GOST_28147_ECB& ctx) {
 // defined result, with the same overlap behaviour as the definition.
 void ecb_by_blocks(const GOST_28147_ECB& ctx, bool encrypt, const std::uint8_t* in, std::uint8_t* out, int length) {
     for (int i = 0; i < length; i += 8) {
-        std::uint32_t n[2] = {GOST_28147_load_le32(in + i), GOST_28147_load_le32(in + i + 4)};
+        std::uint32_t n[2] = {sultra_load_le32(in + i), sultra_load_le32(in + i + 4)};
         if (encrypt)
             GOST_28147_encrypt_block(ctx.params->tables, ctx.key_a, ctx.key_b, n, n);
         else
             GOST_28147_decrypt_block(ctx.params->tables, ctx.key_a, ctx.key_b, n, n);
-        GOST_28147_store_le32(out + i, n[0]);
-        GOST_28147_store_le32(out + i + 4, n[1]);
+        sultra_store_le32(out + i, n[0]);
+        sultra_store_le32(out + i + 4, n[1]);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(GOST28147Ecb, LifecycleAndFailureTable) {
                 EXPECT_EQ(ctx.flag, 1u);
                 EXPECT_EQ(ctx.params, &GOST_28147_default_params);
                 EXPECT_EQ(ctx.random, &random);
-                for (int i = 0; i < 8; ++i) EXPECT_EQ(key_words(ctx)[static_cast<std::size_t>(i)], GOST_28147_load_le32(KEY + 4 * i));
+                for (int i = 0; i < 8; ++i) EXPECT_EQ(key_words(ctx)[static_cast<std::size_t>(i)], sultra_load_le32(KEY + 4 * i));
                 break;
             case refreshed:
                 EXPECT_EQ(key_words(ctx), key_words(before));
@@ -250,12 +250,12 @@ TEST(GOST28147Ecb, RoundTripAcrossContextsAndDefaultParameters) {
 
     // Each block is the textbook encryption of its plaintext block.
     std::uint32_t words[8];
-    for (int i = 0; i < 8; ++i) words[i] = GOST_28147_load_le32(key.data() + 4 * i);
+    for (int i = 0; i < 8; ++i) words[i] = sultra_load_le32(key.data() + 4 * i);
     for (std::size_t i = 0; i < plain.size(); i += 8) {
-        std::uint32_t nblock[2] = {GOST_28147_load_le32(plain.data() + i), GOST_28147_load_le32(plain.data() + i + 4)};
+        std::uint32_t nblock[2] = {sultra_load_le32(plain.data() + i), sultra_load_le32(plain.data() + i + 4)};
         reference_encrypt(test_boxes(), words, nblock);
-        ASSERT_EQ(GOST_28147_load_le32(c2.data() + i), nblock[0]) << "block " << i / 8;
-        ASSERT_EQ(GOST_28147_load_le32(c2.data() + i + 4), nblock[1]);
+        ASSERT_EQ(sultra_load_le32(c2.data() + i), nblock[0]) << "block " << i / 8;
+        ASSERT_EQ(sultra_load_le32(c2.data() + i + 4), nblock[1]);
     }
 }
 

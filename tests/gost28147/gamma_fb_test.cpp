@@ -78,7 +78,7 @@ TEST_F(GammaFB, FirstGammaIsTheEncryptedSynchro) {
     EXPECT_EQ(ctx.position, 8);
     EXPECT_EQ(0, std::memcmp(ctx.feedback, synchro.data(), 8));
     const ClearKey k(key.data());
-    const std::uint32_t s[2] = {GOST_28147_load_le32(synchro.data()), GOST_28147_load_le32(synchro.data() + 4)};
+    const std::uint32_t s[2] = {sultra_load_le32(synchro.data()), sultra_load_le32(synchro.data() + 4)};
     std::uint8_t want[8];
     model_encrypt(k, s, want);
     const std::vector<std::uint8_t> zeros(8, 0);
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> overlapping_model(const std::uint8_t* key, const std::
     std::uint8_t gamma[8];
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 8 == 0) {
-            const std::uint32_t fb[2] = {GOST_28147_load_le32(feedback), GOST_28147_load_le32(feedback + 4)};
+            const std::uint32_t fb[2] = {sultra_load_le32(feedback), sultra_load_le32(feedback + 4)};
             model_encrypt(k, fb, gamma);
         }
         const std::uint8_t x = buffer[i];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamma.h"
+#include "key_shares.h"
 #include "lanes.h"
 #include "modes_support.h"
 

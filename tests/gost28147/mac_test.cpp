@@ -65,12 +65,12 @@ TEST_F(Mac, EmptyAndSingleBlockMessages) {
         const auto data = random_bytes(rng, n);
         std::uint8_t padded[8] = {};
         std::memcpy(padded, data.data(), n);
-        std::uint32_t state[2] = {GOST_28147_load_le32(iv.data()), GOST_28147_load_le32(iv.data() + 4)};
-        const std::uint32_t d[2] = {GOST_28147_load_le32(padded), GOST_28147_load_le32(padded + 4)};
+        std::uint32_t state[2] = {sultra_load_le32(iv.data()), sultra_load_le32(iv.data() + 4)};
+        const std::uint32_t d[2] = {sultra_load_le32(padded), sultra_load_le32(padded + 4)};
         GOST_28147_mac_block(GOST_28147_default_params.tables, k.a, k.b, state, d);
         std::uint8_t want[8];
-        GOST_28147_store_le32(want, state[0]);
-        GOST_28147_store_le32(want + 4, state[1]);
+        sultra_store_le32(want, state[0]);
+        sultra_store_le32(want + 4, state[1]);
         init(iv.data());
         update(data.data(), n);
         EXPECT_EQ(ctx.count, static_cast<std::int32_t>(n));  // an 8-byte block waits for final

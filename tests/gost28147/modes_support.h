@@ -24,21 +24,21 @@ struct ClearKey {
     std::uint32_t a[8];
     std::uint32_t b[8] = {};
     explicit ClearKey(const std::uint8_t* key) {
-        for (int i = 0; i < 8; ++i) a[i] = GOST_28147_load_le32(key + 4 * i);
+        for (int i = 0; i < 8; ++i) a[i] = sultra_load_le32(key + 4 * i);
     }
 };
 
 inline void model_encrypt(const ClearKey& k, const std::uint32_t in[2], std::uint8_t out[8]) {
     std::uint32_t block[2];
     GOST_28147_encrypt_block(GOST_28147_default_params.tables, k.a, k.b, in, block);
-    GOST_28147_store_le32(out, block[0]);
-    GOST_28147_store_le32(out + 4, block[1]);
+    sultra_store_le32(out, block[0]);
+    sultra_store_le32(out + 4, block[1]);
 }
 
 inline std::vector<std::uint8_t> model_gamma(const std::uint8_t* key, const std::uint8_t* synchro,
                                              const std::vector<std::uint8_t>& in) {
     const ClearKey k(key);
-    std::uint32_t counter[2] = {GOST_28147_load_le32(synchro), GOST_28147_load_le32(synchro + 4)};
+    std::uint32_t counter[2] = {sultra_load_le32(synchro), sultra_load_le32(synchro + 4)};
     GOST_28147_encrypt_block(GOST_28147_default_params.tables, k.a, k.b, counter, counter);
     std::vector<std::uint8_t> out(in.size());
     std::uint8_t gamma[8];
@@ -61,7 +61,7 @@ inline std::vector<std::uint8_t> model_gamma_fb(const std::uint8_t* key, const s
     std::uint8_t gamma[8];
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (i % 8 == 0) {
-            const std::uint32_t fb[2] = {GOST_28147_load_le32(feedback), GOST_28147_load_le32(feedback + 4)};
+            const std::uint32_t fb[2] = {sultra_load_le32(feedback), sultra_load_le32(feedback + 4)};
             model_encrypt(k, fb, gamma);
         }
         out[i] = static_cast<std::uint8_t>(in[i] ^ gamma[i % 8]);
@@ -73,16 +73,16 @@ inline std::vector<std::uint8_t> model_gamma_fb(const std::uint8_t* key, const s
 inline std::vector<std::uint8_t> model_mac(const std::uint8_t* key, const std::uint8_t* iv,
                                            const std::vector<std::uint8_t>& data) {
     const ClearKey k(key);
-    std::uint32_t state[2] = {GOST_28147_load_le32(iv), GOST_28147_load_le32(iv + 4)};
+    std::uint32_t state[2] = {sultra_load_le32(iv), sultra_load_le32(iv + 4)};
     for (std::size_t off = 0; off < data.size(); off += 8) {
         std::uint8_t block[8] = {};
         for (std::size_t j = 0; j < 8 && off + j < data.size(); ++j) block[j] = data[off + j];
-        const std::uint32_t d[2] = {GOST_28147_load_le32(block), GOST_28147_load_le32(block + 4)};
+        const std::uint32_t d[2] = {sultra_load_le32(block), sultra_load_le32(block + 4)};
         GOST_28147_mac_block(GOST_28147_default_params.tables, k.a, k.b, state, d);
     }
     std::vector<std::uint8_t> out(8);
-    GOST_28147_store_le32(out.data(), state[0]);
-    GOST_28147_store_le32(out.data() + 4, state[1]);
+    sultra_store_le32(out.data(), state[0]);
+    sultra_store_le32(out.data() + 4, state[1]);
     return out;
 }
 
@@ -99,6 +99,6 @@ inline std::vector<std::size_t> random_splits(std::mt19937& rng, std::size_t n, 
 
 inline bool key_words_equal(const std::uint32_t* a, const std::uint32_t* b, const std::uint8_t* key) {
     for (int i = 0; i < 8; ++i)
-        if (a[i] + b[i] != GOST_28147_load_le32(key + 4 * i)) return false;
+        if (a[i] + b[i] != sultra_load_le32(key + 4 * i)) return false;
     return true;
 }

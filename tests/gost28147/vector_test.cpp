@@ -317,15 +317,15 @@ TEST_P(VectorPath, TransformsMatchSingleBlocks) {
         GOST_28147_vector_encrypt(boxes, a, b, in.data(), enc.data(), count);
         GOST_28147_vector_decrypt(boxes, a, b, in.data(), dec.data(), count);
         for (std::size_t k = 0; k < 8 * count; k += 8) {
-            const std::uint32_t block[2] = {GOST_28147_load_le32(&in[k]), GOST_28147_load_le32(&in[k + 4])};
+            const std::uint32_t block[2] = {sultra_load_le32(&in[k]), sultra_load_le32(&in[k + 4])};
             std::uint32_t e[2];
             std::uint32_t d[2];
             GOST_28147_encrypt_block(params.tables, a, b, block, e);
             GOST_28147_decrypt_block(params.tables, a, b, block, d);
-            ASSERT_EQ(GOST_28147_load_le32(&enc[k]), e[0]) << k;
-            ASSERT_EQ(GOST_28147_load_le32(&enc[k + 4]), e[1]) << k;
-            ASSERT_EQ(GOST_28147_load_le32(&dec[k]), d[0]) << k;
-            ASSERT_EQ(GOST_28147_load_le32(&dec[k + 4]), d[1]) << k;
+            ASSERT_EQ(sultra_load_le32(&enc[k]), e[0]) << k;
+            ASSERT_EQ(sultra_load_le32(&enc[k + 4]), e[1]) << k;
+            ASSERT_EQ(sultra_load_le32(&dec[k]), d[0]) << k;
+            ASSERT_EQ(sultra_load_le32(&dec[k + 4]), d[1]) << k;
         }
         for (std::size_t k = 8 * count; k < in.size(); ++k) {
             EXPECT_EQ(enc[k], 0xE7);
@@ -336,7 +336,7 @@ TEST_P(VectorPath, TransformsMatchSingleBlocks) {
         std::uint32_t expected[2] = {a[0], b[0]};
         GOST_28147_vector_mac(boxes, a, b, state, in.data(), in.data() + 8, count - 1);
         for (std::size_t k = 0; k < 8 * count; k += 8) {
-            const std::uint32_t block[2] = {GOST_28147_load_le32(&in[k]), GOST_28147_load_le32(&in[k + 4])};
+            const std::uint32_t block[2] = {sultra_load_le32(&in[k]), sultra_load_le32(&in[k + 4])};
             GOST_28147_mac_block(params.tables, a, b, expected, block);
         }
         EXPECT_EQ(state[0], expected[0]);

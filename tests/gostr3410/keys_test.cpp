@@ -331,7 +331,7 @@ TEST(KeyPair, RefreshMovesPlainRandomWordsFromBToA) {
     std::memcpy(b0, b, 32);
     GOST_R3410_key_refresh(&random, a, b);
     for (int i = 0; i < 8; ++i) {
-        const std::uint32_t w = GOST_28147_load_le32(r + 4 * i);
+        const std::uint32_t w = sultra_load_le32(r + 4 * i);
         EXPECT_EQ(a[i], a0[i] + w) << i;
         EXPECT_EQ(b[i], b0[i] - w) << i;
     }
@@ -345,7 +345,7 @@ TEST(KeyPair, GenerationDrawsSecureThenPlainBytes) {
     std::uint8_t drawn[32];
     Random_Secure(&copy, drawn, 32);
     int256 expected;
-    for (int i = 0; i < 8; ++i) expected.w[i] = GOST_28147_load_le32(drawn + 4 * i);
+    for (int i = 0; i < 8; ++i) expected.w[i] = sultra_load_le32(drawn + 4 * i);
     int256_reduce(&expected, &kp->params->q.n);
 
     ASSERT_EQ(GOST_R3410_gen_private_key(kp.get()), STATUS_OK);
@@ -355,7 +355,7 @@ TEST(KeyPair, GenerationDrawsSecureThenPlainBytes) {
     for (int i = 0; i < 24; ++i) Random_step(&after_secure);
     std::uint8_t refresh[32];
     Random(&after_secure, refresh, 32);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(kp->key_b[i], 0u - GOST_28147_load_le32(refresh + 4 * i)) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(kp->key_b[i], 0u - sultra_load_le32(refresh + 4 * i)) << i;
     EXPECT_EQ(kp->flag, PRIV);
     EXPECT_EQ(kp.private_key(), be_of(expected));
 }

@@ -17,7 +17,7 @@ const std::uint32_t* default_tables() {
 
 std::vector<std::uint8_t> h_bytes(const std::uint32_t h[8]) {
     std::vector<std::uint8_t> out(32);
-    for (int i = 0; i < 8; ++i) GOST_28147_store_le32(out.data() + 4 * i, h[i]);
+    for (int i = 0; i < 8; ++i) sultra_store_le32(out.data() + 4 * i, h[i]);
     return out;
 }
 
@@ -206,7 +206,7 @@ TEST(Gost3411Digest, StartingValueIsLoadedLeastSignificantByteFirst) {
 
     // The empty message from H0 is three steps from H0.
     std::uint32_t h[8];
-    for (int i = 0; i < 8; ++i) h[i] = GOST_28147_load_le32(start + 4 * i);
+    for (int i = 0; i < 8; ++i) h[i] = sultra_load_le32(start + 4 * i);
     const std::uint8_t zero[32] = {};
     for (int i = 0; i < 3; ++i) GOST_R3411_step(default_tables(), h, zero);
     EXPECT_EQ(to_hex(h_bytes(h)), digest({}, nullptr, start));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_jni.h"
-#include "natives.h"
+#include "sultra_natives.h"
 
 struct NativesTest : ::testing::Test {
     fake_jni jni;
