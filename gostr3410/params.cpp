@@ -143,13 +143,15 @@ std::atomic<bool> default_ready{false};
 sultra_status GOST_R3410_default_params(const GOST_R3410_Params** out) noexcept {
     if (out == nullptr) return STATUS_BAD_ARGUMENT;
     // Acquire pairs with the release below: a thread that sees the flag
-    // also sees the whole table. The context's own flag is tested too: its
-    // address is visible inside key-pair contexts, so a clear through a
-    // handle can reset it, and then the next init sets it again.
+    // also sees the whole table. The context's own flag is tested too: the
+    // natives never clear it through its handle, but a clear of the core by
+    // its address resets it, and then the next init sets it again.
     if (!default_ready.load(std::memory_order_acquire) || default_params.flag == 0) {
         const std::lock_guard<std::mutex> lock(default_mutex);
         if (!default_ready.load(std::memory_order_relaxed) || default_params.flag == 0) {
-            default_block.header = {sizeof(GOST_R3410_Params), SULTRA_BLOCK_BUILTIN};
+            // Before the first publication no thread can hold the address.
+            if (!default_ready.load(std::memory_order_relaxed))
+                default_block.header = {sizeof(GOST_R3410_Params), SULTRA_BLOCK_BUILTIN};
             // A failed earlier build left the context cleared; start over.
             sultra_status status = GOST_R3410_params_clear(&default_params);
             if (status == STATUS_OK)
