@@ -6,7 +6,8 @@
 # (threads_...: 1, 2, 4 and 8 threads, each row's ratio to one thread).
 # Optional argument: a filter, a regular expression over the operation names
 # (ecb_1MiB, cfb, sign_, threads_ ...) that selects the rows of both
-# harnesses. Not part of the tests.
+# harnesses. Not part of the tests. scripts/bench_compare.sh runs the Java
+# harness against two builds of the provider alternately, for new/old ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

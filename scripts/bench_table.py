@@ -206,6 +206,8 @@ def jni_section(rows, order):
         # floor of the matching array size.
         ours = calls(op, "ours")
         floor = floors["jni_floor_1MiB"] if op.replace(" ", "").endswith("1MiB") else floors["jni_floor_64B"]
+        if "_4KiB_of_" in op:
+            floor = None  # range rows: no floor of the matching array size
         row.append("%.0f%%" % (100.0 * ours / floor) if isinstance(ours, float) and isinstance(floor, float) else "-")
         target = JNI_TARGETS.get(op)
         row.append(">= %.1fx BouncyCastle" % target if target else "-")
