@@ -8,6 +8,13 @@ import java.math.BigInteger;
  * The little DER the provider needs: definite short and long lengths,
  * SEQUENCE, OCTET STRING, OBJECT IDENTIFIER, INTEGER and BIT STRING. The
  * reader accepts only the minimal encodings DER allows.
+ *
+ * <p>Hostile input costs time linear in its size: every length is checked
+ * against what is left of its enclosing element before it is used, elements
+ * are read in place (a nested reader shares the array), and identifiers are
+ * bounded ({@link #MAX_OID_BYTES}, arcs of at most 64 bits). Messages quote
+ * at most {@value #QUOTE_CHARS} characters of anything taken from the input
+ * ({@link #quote}).
  */
 final class Der {
 
@@ -16,6 +23,11 @@ final class Der {
     static final int OBJECT_IDENTIFIER = 0x06;
     static final int INTEGER = 0x02;
     static final int BIT_STRING = 0x03;
+
+    /** The longest OBJECT IDENTIFIER contents read; the longest the provider knows is 9 bytes. */
+    static final int MAX_OID_BYTES = 64;
+    /** How much of a text taken from an input a message quotes. */
+    static final int QUOTE_CHARS = 32;
 
     private Der() {}
 
@@ -125,6 +137,15 @@ final class Der {
             return out;
         }
 
+        /**
+         * The dotted form of the next element, an OBJECT IDENTIFIER; its
+         * length is checked before anything is copied or computed.
+         */
+        String readOid() throws IOException {
+            int[] bounds = next(OBJECT_IDENTIFIER);
+            return oidString(data, bounds[0], bounds[1]);
+        }
+
         /** A reader over the contents of the next element, which must carry this tag. */
         Reader enter(int tag) throws IOException {
             int[] bounds = next(tag);
@@ -157,32 +178,56 @@ final class Der {
         }
     }
 
-    /** The dotted form of OBJECT IDENTIFIER contents. */
+    /**
+     * The dotted form of OBJECT IDENTIFIER contents. Refused before any
+     * arithmetic: contents longer than {@link #MAX_OID_BYTES}, an arc that
+     * does not fit 64 bits, an arc not in its shortest form, a truncated
+     * last arc. Each arc is read into a {@code long}, so the cost is linear.
+     */
     static String oidString(byte[] contents) throws IOException {
-        if (contents.length == 0) throw new IOException("DER: empty identifier");
-        StringBuilder sb = new StringBuilder();
-        BigInteger v = BigInteger.ZERO;
-        boolean first = true;
-        boolean start = true;
-        for (int i = 0; i < contents.length; i++) {
-            int b = contents[i] & 0xFF;
-            if (start && b == 0x80) throw new IOException("DER: identifier arc not minimal");
-            start = false;
-            v = v.shiftLeft(7).or(BigInteger.valueOf(b & 0x7F));
-            if ((b & 0x80) == 0) {
-                if (first) {
-                    int top = v.compareTo(BigInteger.valueOf(80)) >= 0 ? 2 : v.intValue() / 40;
-                    sb.append(top).append('.').append(v.subtract(BigInteger.valueOf(40L * top)));
-                    first = false;
-                } else {
-                    sb.append('.').append(v);
-                }
-                v = BigInteger.ZERO;
-                start = true;
-            } else if (i == contents.length - 1) {
-                throw new IOException("DER: identifier truncated");
-            }
+        return oidString(contents, 0, contents.length);
+    }
+
+    private static String oidString(byte[] data, int start, int end) throws IOException {
+        int length = end - start;
+        if (length == 0) throw new IOException("DER: empty identifier");
+        if (length > MAX_OID_BYTES) {
+            throw new IOException("DER: identifier of " + length + " bytes (at most " + MAX_OID_BYTES + ")");
         }
+        StringBuilder sb = new StringBuilder(4 * length);
+        long v = 0;
+        boolean first = true;
+        boolean arcStart = true;
+        for (int i = start; i < end; i++) {
+            int b = data[i] & 0xFF;
+            if (arcStart && b == 0x80) throw new IOException("DER: identifier arc not minimal");
+            if ((v >>> 57) != 0) throw new IOException("DER: identifier arc longer than 64 bits");
+            arcStart = false;
+            v = (v << 7) | (b & 0x7F);
+            if ((b & 0x80) != 0) continue;
+            if (first) {
+                if (Long.compareUnsigned(v, 80) >= 0) {
+                    sb.append("2.").append(Long.toUnsignedString(v - 80));
+                } else {
+                    sb.append(v / 40).append('.').append(v % 40);
+                }
+                first = false;
+            } else {
+                sb.append('.').append(Long.toUnsignedString(v));
+            }
+            v = 0;
+            arcStart = true;
+        }
+        if (!arcStart) throw new IOException("DER: identifier truncated");
         return sb.toString();
+    }
+
+    /**
+     * Text taken from an input, as a message quotes it: its first
+     * {@value #QUOTE_CHARS} characters, then "..." when there are more.
+     */
+    static String quote(String s) {
+        if (s == null) return "null";
+        return s.length() <= QUOTE_CHARS ? s : s.substring(0, QUOTE_CHARS) + "...";
     }
 }

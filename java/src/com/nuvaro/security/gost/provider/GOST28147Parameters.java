@@ -114,17 +114,18 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
 
     @Override
     protected void engineInit(byte[] params) throws IOException {
+        if (params == null) throw new IOException("GOST28147 parameters: no encoding");
         Der.Reader outer = new Der.Reader(params);
         Der.Reader seq = outer.enter(Der.SEQUENCE);
         if (!outer.atEnd()) throw new IOException("GOST28147 parameters: bytes after the SEQUENCE");
         byte[] iv = seq.read(Der.OCTET_STRING);
         if (iv.length != 8) throw new IOException("GOST28147 parameters: synchro must be 8 bytes, got " + iv.length);
-        String oid = Der.oidString(seq.read(Der.OBJECT_IDENTIFIER));
+        String oid = seq.readOid();
         if (!seq.atEnd()) throw new IOException("GOST28147 parameters: extra elements in the SEQUENCE");
         try {
             this.set = SubstitutionSets.name(oid);
         } catch (InvalidAlgorithmParameterException e) {
-            throw new IOException("GOST28147 parameters: unknown substitution set identifier " + oid);
+            throw new IOException("GOST28147 parameters: unknown substitution set identifier " + Der.quote(oid));
         }
         this.packed = null;
         this.synchro = iv;

@@ -22,40 +22,91 @@ final class GOST3410Curve {
     final String name;   // null for a custom curve
     final String oid;    // null for a custom curve
     final ECParameterSpec ecParams;
-    final BigInteger p, q, a, b;
+    final BigInteger p, q, a, b, x, y;
+    final int cofactor;
     /** The size of the field and of every number of the curve, in bytes. */
     final int fieldBytes;
     private final byte[] qBytes;
     private final byte[][] numbers;   // p, q, a, b, x, y, each fieldBytes big-endian
     private volatile CurveParams params;
 
+    /** A named curve from its constants, which are trusted and not checked. */
     private GOST3410Curve(String name, String oid, String p, String q, String a, String b, String x, String y) {
-        this.name = name;
-        this.oid = oid;
-        this.p = new BigInteger(p, 16);
-        this.q = new BigInteger(q, 16);
-        this.a = new BigInteger(a, 16);
-        this.b = new BigInteger(b, 16);
-        this.fieldBytes = p.length() / 2;
-        this.ecParams = new GOST3410NamedCurveSpec(name, oid,
-                new EllipticCurve(new ECFieldFp(this.p), this.a, this.b),
-                new ECPoint(new BigInteger(x, 16), new BigInteger(y, 16)), this.q);
-        this.numbers = numbers(ecParams, fieldBytes);
-        this.qBytes = numbers[1];
+        this(name, oid, new Numbers(new BigInteger(p, 16), new BigInteger(a, 16), new BigInteger(b, 16),
+                new BigInteger(x, 16), new BigInteger(y, 16), new BigInteger(q, 16), 1), p.length() / 2, null);
     }
 
-    private GOST3410Curve(ECParameterSpec curveParams, int fieldBytes, byte[][] numbers, CurveParams params) {
-        this.name = null;
-        this.oid = null;
-        this.ecParams = curveParams;
-        this.p = ((ECFieldFp) curveParams.getCurve().getField()).getP();
-        this.q = curveParams.getOrder();
-        this.a = curveParams.getCurve().getA();
-        this.b = curveParams.getCurve().getB();
+    private GOST3410Curve(String name, String oid, Numbers n, int fieldBytes, CurveParams params) {
+        this.name = name;
+        this.oid = oid;
+        this.p = n.p;
+        this.q = n.q;
+        this.a = n.a;
+        this.b = n.b;
+        this.x = n.x;
+        this.y = n.y;
+        this.cofactor = n.cofactor;
         this.fieldBytes = fieldBytes;
-        this.numbers = numbers;
+        EllipticCurve curve = new EllipticCurve(new ECFieldFp(p), a, b);
+        ECPoint g = new ECPoint(x, y);
+        this.ecParams = name != null ? new GOST3410NamedCurveSpec(name, oid, curve, g, q)
+                : new ECParameterSpec(curve, g, q, cofactor);
+        this.numbers = bytes(n, fieldBytes);
         this.qBytes = numbers[1];
         this.params = params;
+    }
+
+    /**
+     * The numbers of a curve: field size p, coefficients a and b, base point
+     * (x, y), its order q and the cofactor. Made from the constants or, for
+     * a caller's curve, by {@link #numbersOf}: numbers of our own, so that
+     * what is checked is what is used.
+     */
+    record Numbers(BigInteger p, BigInteger a, BigInteger b, BigInteger x, BigInteger y, BigInteger q, int cofactor) {}
+
+    /**
+     * The numbers of a caller's curve parameters, each getter called exactly
+     * once and each number copied into a {@code BigInteger} of our own: an
+     * {@code ECParameterSpec} (or its curve, field, point or numbers) of a
+     * subclass may answer differently on each call, and everything later,
+     * the checks, the comparison with the named curves and the native tables,
+     * reads this copy only.
+     */
+    static Numbers numbersOf(ECParameterSpec curveParams) throws InvalidAlgorithmParameterException {
+        EllipticCurve curve = curveParams.getCurve();
+        ECPoint g = curveParams.getGenerator();
+        BigInteger order = curveParams.getOrder();
+        int h = curveParams.getCofactor();
+        if (curve == null || g == null || order == null) {
+            throw new InvalidAlgorithmParameterException("the curve parameters lack a curve, a base point or an order");
+        }
+        ECField field = curve.getField();
+        BigInteger a = own(curve.getA());
+        BigInteger b = own(curve.getB());
+        if (!(field instanceof ECFieldFp fp)) {
+            throw new InvalidAlgorithmParameterException("GOST R 34.10 needs a prime field");
+        }
+        BigInteger p = own(fp.getP());
+        if (g == ECPoint.POINT_INFINITY) {
+            throw new InvalidAlgorithmParameterException("the base point is the point at infinity");
+        }
+        BigInteger x = own(g.getAffineX());
+        BigInteger y = own(g.getAffineY());
+        if (p == null || a == null || b == null || x == null || y == null) {
+            throw new InvalidAlgorithmParameterException("the curve parameters lack a number");
+        }
+        return new Numbers(p, a, b, x, y, own(order), h);
+    }
+
+    /** p, q, a, b, x and y, each {@code fieldBytes} big-endian, as the natives take them. */
+    private static byte[][] bytes(Numbers n, int fieldBytes) {
+        return new byte[][] {bigEndian(n.p, fieldBytes), bigEndian(n.q, fieldBytes), bigEndian(n.a, fieldBytes),
+                bigEndian(n.b, fieldBytes), bigEndian(n.x, fieldBytes), bigEndian(n.y, fieldBytes)};
+    }
+
+    /** A {@code BigInteger} of our own with the value {@code v} gives once, or null. */
+    private static BigInteger own(BigInteger v) {
+        return v == null ? null : new BigInteger(v.toByteArray());
     }
 
     // CryptoPro-A and XchA, CryptoPro-C and XchB share their numbers.
@@ -95,41 +146,89 @@ final class GOST3410Curve {
     static final GOST3410Curve XCH_B = new GOST3410Curve("GostR3410-2001-CryptoPro-XchB", "1.2.643.2.2.36.1",
             C_P, C_Q, C_A, C_B, C_X, C_Y);
 
+    /** The embedding degrees below which a curve is refused (the MOV condition: p^t != 1 mod q). */
+    private static final int MOV_DEGREES = 31;
+
     /**
      * A custom curve for an algorithm with fields of {@code algorithm.fieldBytes()},
-     * with tables of its own, after checks the natives do not make (prime
-     * field and order of the algorithm's size, coefficients reduced, the base
-     * point on the curve).
+     * with tables of its own, once its numbers pass {@link #check}.
      */
-    static GOST3410Curve custom(ECParameterSpec curveParams, GostParameterSet.Algorithm algorithm)
+    static GOST3410Curve custom(Numbers n, GostParameterSet.Algorithm algorithm)
             throws InvalidAlgorithmParameterException {
-        String what = algorithm.description();
-        ECField field = curveParams.getCurve().getField();
-        if (!(field instanceof ECFieldFp fp)) {
-            throw new InvalidAlgorithmParameterException(what + " needs a prime field");
-        }
-        BigInteger p = fp.getP();
-        BigInteger q = curveParams.getOrder();
-        BigInteger a = curveParams.getCurve().getA();
-        BigInteger b = curveParams.getCurve().getB();
-        ECPoint g = curveParams.getGenerator();
+        check(n, algorithm);
+        CurveParams params = CurveParams.custom(bytes(n, algorithm.fieldBytes()));
+        if (params == null) throw new InvalidAlgorithmParameterException("the natives refuse these curve parameters");
+        return new GOST3410Curve(null, null, n, algorithm.fieldBytes(), params);
+    }
+
+    /**
+     * Refuses a curve that is not a sound GOST R 34.10 curve of the
+     * algorithm's size, cheapest check first:
+     * <ul>
+     * <li>p and q of the algorithm's size, both prime;
+     * <li>a, b, x and y in [0, p), the base point (x, y) on the curve (so not
+     *     the point at infinity);
+     * <li>4a&sup3; + 27b&sup2; != 0 mod p (no cusp or node);
+     * <li>h&middot;q in the Hasse interval, |p + 1 - h&middot;q| &lt;= 2&radic;p, for
+     *     h = round((p + 1) / q), the only multiple of q that can lie there
+     *     when q &gt; 4&radic;p; the cofactor given must be that h;
+     * <li>h&middot;q != p (no anomalous curve) and p^t != 1 mod q for t = 1 to
+     *     {@value #MOV_DEGREES}, the conditions GOST R 34.10-2001 sets on
+     *     its curves;
+     * <li>q&middot;G = O, computed here (so q is G's order, q being prime).
+     * </ul>
+     * These are public numbers: they are computed with {@code BigInteger}.
+     */
+    static void check(Numbers n, GostParameterSet.Algorithm algorithm) throws InvalidAlgorithmParameterException {
+        BigInteger p = n.p;
+        BigInteger q = n.q;
         int bits = 8 * algorithm.fieldBytes();
-        if (p.bitLength() != bits || q.bitLength() != bits) {
-            throw new InvalidAlgorithmParameterException(what + " needs a " + bits + "-bit field and order");
+        if (p.bitLength() != bits || q.bitLength() != bits || p.signum() < 0 || q.signum() < 0) {
+            throw new InvalidAlgorithmParameterException(algorithm.description() + " needs a " + bits + "-bit field and order");
         }
         if (!p.isProbablePrime(64) || !q.isProbablePrime(64)) {
             throw new InvalidAlgorithmParameterException("the field size and the order must be prime");
         }
-        if (a.signum() < 0 || a.compareTo(p) >= 0 || b.signum() < 0 || b.compareTo(p) >= 0) {
+        if (!inField(p, n.a) || !inField(p, n.b)) {
             throw new InvalidAlgorithmParameterException("the curve coefficients must lie in [0, p)");
         }
-        if (g == null || g == ECPoint.POINT_INFINITY || !onCurve(p, a, b, g.getAffineX(), g.getAffineY())) {
+        if (!onCurve(p, n.a, n.b, n.x, n.y)) {
             throw new InvalidAlgorithmParameterException("the base point is not on the curve");
         }
-        byte[][] n = numbers(curveParams, algorithm.fieldBytes());
-        CurveParams params = CurveParams.custom(n);
-        if (params == null) throw new InvalidAlgorithmParameterException("the natives refuse these curve parameters");
-        return new GOST3410Curve(curveParams, algorithm.fieldBytes(), n, params);
+        BigInteger discriminant = BigInteger.valueOf(4).multiply(n.a.modPow(BigInteger.valueOf(3), p))
+                .add(BigInteger.valueOf(27).multiply(n.b.multiply(n.b))).mod(p);
+        if (discriminant.signum() == 0) {
+            throw new InvalidAlgorithmParameterException("the curve is singular (4a^3 + 27b^2 = 0 mod p)");
+        }
+        BigInteger pPlusOne = p.add(BigInteger.ONE);
+        BigInteger h = pPlusOne.add(q.shiftRight(1)).divide(q);
+        BigInteger trace = pPlusOne.subtract(h.multiply(q));
+        if (h.signum() == 0 || trace.multiply(trace).compareTo(p.shiftLeft(2)) > 0) {
+            throw new InvalidAlgorithmParameterException("no multiple of the order lies in the Hasse interval around p + 1");
+        }
+        if (!h.equals(BigInteger.valueOf(n.cofactor))) {
+            throw new InvalidAlgorithmParameterException("the cofactor must be " + h + " for this field and order, not "
+                    + n.cofactor);
+        }
+        if (h.multiply(q).equals(p)) {
+            throw new InvalidAlgorithmParameterException("the curve is anomalous (h q = p)");
+        }
+        BigInteger power = BigInteger.ONE;
+        BigInteger pModQ = p.mod(q);
+        for (int t = 1; t <= MOV_DEGREES; t++) {
+            power = power.multiply(pModQ).mod(q);
+            if (power.equals(BigInteger.ONE)) {
+                throw new InvalidAlgorithmParameterException("the curve has embedding degree " + t + " (p^" + t
+                        + " = 1 mod q)");
+            }
+        }
+        if (!Jacobian.timesIsInfinity(p, n.a, n.x, n.y, q)) {
+            throw new InvalidAlgorithmParameterException("the order is not the base point's (q G != O)");
+        }
+    }
+
+    private static boolean inField(BigInteger p, BigInteger v) {
+        return v.signum() >= 0 && v.compareTo(p) < 0;
     }
 
     /** The curve's native tables, built on first use for a named curve. */
@@ -148,16 +247,15 @@ final class GOST3410Curve {
         return name != null ? name : "a custom curve";
     }
 
-    /** Same field, coefficients, base point and order (names aside). */
-    boolean sameNumbers(ECParameterSpec other) {
-        if (other == null || !(other.getCurve().getField() instanceof ECFieldFp fp)) return false;
-        return fp.getP().equals(p) && other.getCurve().getA().equals(a) && other.getCurve().getB().equals(b)
-                && other.getOrder().equals(q) && other.getCofactor() == ecParams.getCofactor()
-                && other.getGenerator().equals(ecParams.getGenerator());
+    /** Same field, coefficients, base point, order and cofactor (names aside). */
+    boolean sameNumbers(Numbers n) {
+        return n.p.equals(p) && n.a.equals(a) && n.b.equals(b) && n.x.equals(x) && n.y.equals(y) && n.q.equals(q)
+                && n.cofactor == cofactor;
     }
 
     boolean sameNumbers(GOST3410Curve other) {
-        return other == this || sameNumbers(other.ecParams);
+        return other == this || other.p.equals(p) && other.a.equals(a) && other.b.equals(b) && other.x.equals(x)
+                && other.y.equals(y) && other.q.equals(q) && other.cofactor == cofactor;
     }
 
     int numbersHash() {
@@ -177,19 +275,20 @@ final class GOST3410Curve {
 
     /**
      * Whether {@code fieldBytes} big-endian bytes hold a value in [1, q),
-     * compared byte by byte so that no number object holds a private value.
+     * compared byte by byte without a branch on the value, so that no number
+     * object holds a private value and the time does not depend on it.
      */
     boolean validPrivate(byte[] d) {
         if (d.length != fieldBytes) return false;
-        int zero = 0;
-        for (byte v : d) zero |= v;
-        if (zero == 0) return false;
-        for (int i = 0; i < fieldBytes; i++) {
-            int x = d[i] & 0xFF;
-            int y = qBytes[i] & 0xFF;
-            if (x != y) return x < y;
+        int any = 0;
+        int borrow = 0;
+        for (int i = fieldBytes - 1; i >= 0; i--) {
+            int v = d[i] & 0xFF;
+            any |= v;
+            borrow = ((v - (qBytes[i] & 0xFF) - borrow) >>> 31) & 1;
         }
-        return false;
+        int nonZero = ((any - 1) >>> 31) ^ 1;   // 1 when any bit was set
+        return (borrow & nonZero) == 1;         // d - q borrowed: d < q
     }
 
     static byte[] be32(BigInteger v) {
@@ -210,10 +309,79 @@ final class GOST3410Curve {
         return bigEndian(v, fieldBytes);
     }
 
-    private static byte[][] numbers(ECParameterSpec curveParams, int n) {
-        EllipticCurve c = curveParams.getCurve();
-        ECPoint g = curveParams.getGenerator();
-        return new byte[][] {bigEndian(((ECFieldFp) c.getField()).getP(), n), bigEndian(curveParams.getOrder(), n),
-                bigEndian(c.getA(), n), bigEndian(c.getB(), n), bigEndian(g.getAffineX(), n), bigEndian(g.getAffineY(), n)};
+    /**
+     * Point arithmetic on y^2 = x^3 + ax + b over F_p in Jacobian coordinates
+     * (X : Y : Z) for x = X/Z^2, y = Y/Z^3, Z = 0 for the point at infinity,
+     * used only to check a custom curve's public numbers.
+     */
+    private static final class Jacobian {
+        private final BigInteger p, a;
+        private BigInteger px, py, pz;
+
+        private Jacobian(BigInteger p, BigInteger a) {
+            this.p = p;
+            this.a = a;
+        }
+
+        /** Whether k (x, y) is the point at infinity, by double-and-add from the top bit of k. */
+        static boolean timesIsInfinity(BigInteger p, BigInteger a, BigInteger x, BigInteger y, BigInteger k) {
+            Jacobian r = new Jacobian(p, a);
+            r.px = BigInteger.ONE;
+            r.py = BigInteger.ONE;
+            r.pz = BigInteger.ZERO;
+            for (int i = k.bitLength() - 1; i >= 0; i--) {
+                r.twice();
+                if (k.testBit(i)) r.add(x, y);
+            }
+            return r.pz.signum() == 0;
+        }
+
+        private void twice() {
+            if (pz.signum() == 0) return;
+            if (py.signum() == 0) {
+                pz = BigInteger.ZERO;
+                return;
+            }
+            BigInteger yy = py.multiply(py).mod(p);
+            BigInteger s = px.multiply(yy).shiftLeft(2).mod(p);
+            BigInteger zz = pz.multiply(pz).mod(p);
+            BigInteger m = px.multiply(px).multiply(BigInteger.valueOf(3)).add(a.multiply(zz).multiply(zz)).mod(p);
+            BigInteger nx = m.multiply(m).subtract(s.shiftLeft(1)).mod(p);
+            BigInteger ny = m.multiply(s.subtract(nx)).subtract(yy.multiply(yy).shiftLeft(3)).mod(p);
+            pz = py.multiply(pz).shiftLeft(1).mod(p);
+            px = nx;
+            py = ny;
+        }
+
+        /** Adds the affine point (x, y). */
+        private void add(BigInteger x, BigInteger y) {
+            if (pz.signum() == 0) {
+                px = x;
+                py = y;
+                pz = BigInteger.ONE;
+                return;
+            }
+            BigInteger zz = pz.multiply(pz).mod(p);
+            BigInteger u = x.multiply(zz).mod(p);
+            BigInteger s = y.multiply(zz).multiply(pz).mod(p);
+            BigInteger hh = u.subtract(px).mod(p);
+            BigInteger r = s.subtract(py).mod(p);
+            if (hh.signum() == 0) {
+                if (r.signum() == 0) {
+                    twice();
+                } else {
+                    pz = BigInteger.ZERO;
+                }
+                return;
+            }
+            BigInteger h2 = hh.multiply(hh).mod(p);
+            BigInteger h3 = h2.multiply(hh).mod(p);
+            BigInteger v = px.multiply(h2).mod(p);
+            BigInteger nx = r.multiply(r).subtract(h3).subtract(v.shiftLeft(1)).mod(p);
+            BigInteger ny = r.multiply(v.subtract(nx)).subtract(py.multiply(h3)).mod(p);
+            pz = pz.multiply(hh).mod(p);
+            px = nx;
+            py = ny;
+        }
     }
 }

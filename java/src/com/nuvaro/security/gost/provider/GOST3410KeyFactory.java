@@ -20,7 +20,9 @@ import java.util.Arrays;
  * {@code translateKey} of any provider's GOST R 34.10-2001 key.
  *
  * <p>Imported public points must lie on their curve; private values must lie
- * in [1, q). A private key goes straight into a native context, and the
+ * in [1, q). Curves given by their numbers are checked as
+ * {@link GOST3410KeyPairGenerator} checks them (InvalidKeySpecException
+ * here), from one reading of the caller's spec. A private key goes straight into a native context, and the
  * arrays that held its bytes on the way are wiped (the copy that
  * {@code PKCS8EncodedKeySpec.getEncoded()} hands out included). PKCS#8 is
  * read in version 1 and 2 (RFC 5958); a public key that version 2 carries
@@ -48,7 +50,7 @@ public final class GOST3410KeyFactory extends KeyFactorySpi {
         }
         if (keySpec instanceof ECPublicKeySpec ec) {
             GostParameterSet set = GOST3410Keys.setOf(ALGORITHM, ec.getParams());
-            return GOST3410Keys.publicKey(set, ec.getW().getAffineX(), ec.getW().getAffineY());
+            return GOST3410Keys.publicKey(set, ec.getW());
         }
         throw new InvalidKeySpecException("GOST R 34.10-2001 public keys come from X509EncodedKeySpec or ECPublicKeySpec, not "
                 + (keySpec == null ? "null" : keySpec.getClass().getName()));

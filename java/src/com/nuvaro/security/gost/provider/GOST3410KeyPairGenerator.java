@@ -15,6 +15,16 @@ import java.security.spec.ECParameterSpec;
  * curve given as an {@link ECParameterSpec}, or with {@code initialize(256)}
  * or no initialisation on CryptoPro-A.
  *
+ * <p>An {@code ECParameterSpec} with a named curve's numbers is that curve.
+ * Any other is read once (each getter called once, the numbers copied) and
+ * refused with {@link InvalidAlgorithmParameterException} unless p and q
+ * are 256-bit primes, a, b and the base point G lie in [0, p) with G on
+ * the curve, 4a&sup3; + 27b&sup2; != 0 mod p, h&middot;q lies in the Hasse
+ * interval |p + 1 - h&middot;q| &lt;= 2&radic;p for h = round((p + 1) / q),
+ * which must be the cofactor given, h&middot;q != p, p^t != 1 mod q for t up
+ * to 31 and q&middot;G = O. The key's {@code getParams()} then returns the
+ * provider's own copy of those numbers.
+ *
  * <p>The private value is drawn by the natives' strengthened generator
  * inside the key's own context and never enters the Java heap; a
  * {@code SecureRandom} given to {@code initialize} is not used. The private

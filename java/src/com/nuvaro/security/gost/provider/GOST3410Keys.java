@@ -33,9 +33,10 @@ import javax.security.auth.Destroyable;
  * </pre>
  *
  * The private key inside is read in three forms: an OCTET STRING of n
- * little-endian bytes (as BouncyCastle writes it), the n little-endian bytes
- * directly (as OpenSSL's GOST engine writes it) and an INTEGER; it is
- * written in the first, which both read. A public key carried in a version 2
+ * little-endian bytes (as BouncyCastle writes it; shorter ones are read too),
+ * the n little-endian bytes directly (as OpenSSL's GOST engine writes it) and
+ * an INTEGER; it is written in the first, which both read. n bytes that are
+ * also one DER element are read as {@link #readPrivate} says. A public key carried in a version 2
  * encoding must be the one the private value gives. Every array the provider
  * makes that holds private key bytes is wiped before returning.
  */
@@ -118,25 +119,27 @@ final class GOST3410Keys {
     /** Reads an AlgorithmIdentifier and returns its parameter set. */
     private static GostParameterSet readAlgorithm(Der.Reader outer) throws IOException, InvalidKeySpecException {
         Der.Reader algorithm = outer.enter(Der.SEQUENCE);
-        String keyOid = Der.oidString(algorithm.read(Der.OBJECT_IDENTIFIER));
+        String keyOid = algorithm.readOid();
         if (!GostParameterSet.knowsKeyOid(keyOid)) {
-            throw new InvalidKeySpecException("not a GOST R 34.10 key: algorithm " + keyOid);
+            throw new InvalidKeySpecException("not a GOST R 34.10 key: algorithm " + Der.quote(keyOid));
         }
         if (algorithm.peekTag() != Der.SEQUENCE) {
             throw new InvalidKeySpecException("GOST R 34.10 key without curve and digest parameter identifiers");
         }
         Der.Reader params = algorithm.enter(Der.SEQUENCE);
-        String curveOid = Der.oidString(params.read(Der.OBJECT_IDENTIFIER));
+        String curveOid = params.readOid();
         GostParameterSet set = GostParameterSet.find(keyOid, curveOid);
-        if (set == null) throw new InvalidKeySpecException("unknown GOST R 34.10 curve " + curveOid + " for key " + keyOid);
+        if (set == null) {
+            throw new InvalidKeySpecException("unknown GOST R 34.10 curve " + Der.quote(curveOid) + " for key " + keyOid);
+        }
         if (!params.atEnd()) {
-            String digestOid = Der.oidString(params.read(Der.OBJECT_IDENTIFIER));
+            String digestOid = params.readOid();
             if (!digestOid.equals(set.digestOid())) {
-                throw new InvalidKeySpecException("unsupported digest parameters " + digestOid
+                throw new InvalidKeySpecException("unsupported digest parameters " + Der.quote(digestOid)
                         + " (only " + set.digestOid() + ", " + set.algorithm.digestDescription() + ")");
             }
         }
-        if (!params.atEnd()) params.read(Der.OBJECT_IDENTIFIER);   // an encryption set: not used in signing
+        if (!params.atEnd()) params.readOid();   // an encryption set: not used in signing
         if (!params.atEnd() || !algorithm.atEnd()) throw new IOException("DER: trailing data in the key parameters");
         return set;
     }
@@ -174,17 +177,30 @@ final class GOST3410Keys {
         }
     }
 
-    /** A public key from coordinates, refused unless the point lies on the curve. */
+    /**
+     * A public key from coordinates, refused unless the point lies on the
+     * curve. The coordinates are copied first, so that the numbers checked
+     * are those kept, whatever class the caller's numbers are.
+     */
     static GOST3410PublicKey publicKey(GostParameterSet set, BigInteger x, BigInteger y) throws InvalidKeySpecException {
-        if (x == null || y == null || !set.curve.contains(x, y)) {
+        BigInteger ownX = x == null ? null : new BigInteger(x.toByteArray());
+        BigInteger ownY = y == null ? null : new BigInteger(y.toByteArray());
+        if (ownX == null || ownY == null || !set.curve.contains(ownX, ownY)) {
             throw new InvalidKeySpecException("the public key point is not on " + set.curve.describe());
         }
-        return new GOST3410PublicKey(set, new ECPoint(x, y));
+        return new GOST3410PublicKey(set, new ECPoint(ownX, ownY));
+    }
+
+    /** A public key from a point of the caller's, read once. */
+    static GOST3410PublicKey publicKey(GostParameterSet set, ECPoint w) throws InvalidKeySpecException {
+        if (w == null || w == ECPoint.POINT_INFINITY) {
+            throw new InvalidKeySpecException("the public key point is not on " + set.curve.describe());
+        }
+        return publicKey(set, w.getAffineX(), w.getAffineY());
     }
 
     static GOST3410PrivateKey decodePrivate(byte[] encoded) throws InvalidKeySpecException {
         if (encoded == null) throw new InvalidKeySpecException("no encoding");
-        byte[] d = null;
         byte[] contents = null;
         try {
             Der.Reader top = new Der.Reader(encoded);
@@ -195,8 +211,6 @@ final class GOST3410Keys {
                 throw new IOException("DER: unknown PKCS#8 version");
             }
             GostParameterSet set = readAlgorithm(info);
-            int n = set.fieldBytes();
-            d = new byte[n];
             Der.Reader key = info.enter(Der.OCTET_STRING);
             if (info.peekTag() == ATTRIBUTES) info.read(ATTRIBUTES);   // attributes: none is needed
             byte[] publicBits = null;
@@ -205,39 +219,120 @@ final class GOST3410Keys {
                 publicBits = info.read(PUBLIC_KEY);
             }
             if (!info.atEnd()) throw new IOException("DER: trailing data in the key");
-            int tag = key.peekTag();
-            if (key.remaining() == n) {
-                contents = key.readRemaining();                // the value itself, little-endian
-                for (int i = 0; i < n; i++) d[i] = contents[n - 1 - i];
-            } else if (tag == Der.OCTET_STRING) {
-                contents = new byte[n];                        // an OCTET STRING of it, little-endian
-                key.readExactly(Der.OCTET_STRING, contents);
-                for (int i = 0; i < n; i++) d[i] = contents[n - 1 - i];
-            } else if (tag == Der.INTEGER) {
-                contents = key.read(Der.INTEGER);              // an INTEGER, big-endian
-                integerValue(contents, d);
-            } else {
-                throw new IOException("DER: the private key is neither " + n + " bytes, an OCTET STRING nor an INTEGER");
-            }
-            if (!key.atEnd()) throw new IOException("DER: trailing data after the private key");
             byte[][] embedded = publicBits == null ? null : readPoint(set, publicBits);
-            if (!set.curve.validPrivate(d)) {
-                throw new InvalidKeySpecException("the private key value is not in [1, q) of " + set.curve.describe());
-            }
-            GOST3410PrivateKey result = GOST3410PrivateKey.of(set, d);
-            if (embedded != null) {
-                GOST3410PublicKey derived = result.publicKey();
-                if (!Arrays.equals(embedded[0], derived.x()) || !Arrays.equals(embedded[1], derived.y())) {
-                    result.destroy();
-                    throw new InvalidKeySpecException("the public key in the PKCS#8 encoding is not the private key's");
-                }
-            }
-            return result;
+            contents = key.readRemaining();
+            return readPrivate(set, contents, embedded);
         } catch (IOException e) {
             throw new InvalidKeySpecException("malformed GOST R 34.10 private key: " + e.getMessage(), e);
         } finally {
-            if (d != null) Arrays.fill(d, (byte) 0);
             if (contents != null) Arrays.fill(contents, (byte) 0);
+        }
+    }
+
+    /**
+     * The key in a privateKey OCTET STRING's contents. They are n bytes of
+     * the value, little-endian (OpenSSL's GOST engine), or one DER element:
+     * an OCTET STRING of at most n bytes, little-endian (BouncyCastle), or an
+     * INTEGER. n bytes that are also exactly one such element have two
+     * readings; the one taken is
+     * <ul>
+     * <li>with a public key carried in {@code [1]}: the DER reading if it
+     *     gives that public key, else the raw one if it does, else none;
+     * <li>without: the one in [1, q) when only one is, and none (an
+     *     ambiguous key) when both are.
+     * </ul>
+     * A DER reading of n bytes is an INTEGER or OCTET STRING of n - 2 bytes,
+     * which an encoder writing minimal INTEGERs makes for about one key in
+     * 65,000; about as many raw values look like one.
+     */
+    private static GOST3410PrivateKey readPrivate(GostParameterSet set, byte[] contents, byte[][] embedded)
+            throws IOException, InvalidKeySpecException {
+        int n = set.fieldBytes();
+        byte[] raw = null;
+        byte[] der = null;
+        try {
+            if (contents.length == n) {
+                raw = new byte[n];
+                for (int i = 0; i < n; i++) raw[i] = contents[n - 1 - i];
+            }
+            der = derValue(contents, n, raw == null);
+            if (raw == null || der == null) {
+                GOST3410PrivateKey only = key(set, raw != null ? raw : der);
+                if (embedded != null && !carries(only, embedded)) {
+                    only.destroy();
+                    throw new InvalidKeySpecException("the public key in the PKCS#8 encoding is not the private key's");
+                }
+                return only;
+            }
+            boolean rawValid = set.curve.validPrivate(raw);
+            boolean derValid = set.curve.validPrivate(der);
+            if (embedded != null) {
+                for (byte[] d : new byte[][] {derValid ? der : null, rawValid ? raw : null}) {
+                    if (d == null) continue;
+                    GOST3410PrivateKey candidate = GOST3410PrivateKey.of(set, d);
+                    if (carries(candidate, embedded)) return candidate;
+                    candidate.destroy();
+                }
+                throw new InvalidKeySpecException("the public key in the PKCS#8 encoding is not the private key's");
+            }
+            if (rawValid && derValid) {
+                throw new InvalidKeySpecException("ambiguous GOST R 34.10 private key: its " + n + " bytes are a value"
+                        + " and also a DER " + (contents[0] == Der.INTEGER ? "INTEGER" : "OCTET STRING")
+                        + " of another; write the value in an OCTET STRING or carry the public key (PKCS#8 version 2)");
+            }
+            return key(set, derValid ? der : raw);
+        } finally {
+            if (raw != null) Arrays.fill(raw, (byte) 0);
+            if (der != null) Arrays.fill(der, (byte) 0);
+        }
+    }
+
+    /** A key from a big-endian value, refused outside [1, q). */
+    private static GOST3410PrivateKey key(GostParameterSet set, byte[] d) throws InvalidKeySpecException {
+        if (!set.curve.validPrivate(d)) {
+            throw new InvalidKeySpecException("the private key value is not in [1, q) of " + set.curve.describe());
+        }
+        return GOST3410PrivateKey.of(set, d);
+    }
+
+    /** Whether the key's public point is the one carried (x and y, big-endian). */
+    private static boolean carries(GOST3410PrivateKey key, byte[][] embedded) {
+        GOST3410PublicKey derived = key.publicKey();
+        return Arrays.equals(embedded[0], derived.x()) && Arrays.equals(embedded[1], derived.y());
+    }
+
+    /**
+     * The value, big-endian in n bytes, of contents that are exactly one
+     * OCTET STRING (1 to n bytes, little-endian) or one INTEGER (positive,
+     * minimal, at most n bytes); null when they are not and {@code required}
+     * is false, else an IOException saying why.
+     */
+    private static byte[] derValue(byte[] contents, int n, boolean required) throws IOException {
+        byte[] d = new byte[n];
+        byte[] inner = null;
+        try {
+            Der.Reader reader = new Der.Reader(contents);
+            int tag = reader.peekTag();
+            if (tag == Der.OCTET_STRING) {
+                inner = reader.read(Der.OCTET_STRING);
+                if (inner.length == 0 || inner.length > n) {
+                    throw new IOException("DER: a private key OCTET STRING of " + inner.length + " bytes (1 to " + n + ")");
+                }
+                for (int i = 0; i < inner.length; i++) d[n - 1 - i] = inner[i];
+            } else if (tag == Der.INTEGER) {
+                inner = reader.read(Der.INTEGER);
+                integerValue(inner, d);
+            } else {
+                throw new IOException("DER: the private key is neither " + n + " bytes, an OCTET STRING nor an INTEGER");
+            }
+            if (!reader.atEnd()) throw new IOException("DER: trailing data after the private key");
+            return d;
+        } catch (IOException e) {
+            Arrays.fill(d, (byte) 0);
+            if (required) throw e;
+            return null;
+        } finally {
+            if (inner != null) Arrays.fill(inner, (byte) 0);
         }
     }
 
@@ -258,15 +353,16 @@ final class GOST3410Keys {
      */
     static GOST3410PrivateKey privateKey(GostParameterSet set, BigInteger s) throws InvalidKeySpecException {
         GOST3410Curve curve = set.curve;
-        if (s == null || s.signum() <= 0 || s.compareTo(curve.q) >= 0) {
-            throw new InvalidKeySpecException("the private key value is not in [1, q) of " + curve.describe());
-        }
+        String outside = "the private key value is not in [1, q) of " + curve.describe();
+        if (s == null) throw new InvalidKeySpecException(outside);
         int n = set.fieldBytes();
-        byte[] raw = s.toByteArray();
+        byte[] raw = s.toByteArray();   // read once; the checks below look at these bytes only
         byte[] d = new byte[n];
         try {
-            int k = Math.min(raw.length, n);
-            System.arraycopy(raw, raw.length - k, d, n - k, k);
+            int start = raw.length == n + 1 && raw[0] == 0 ? 1 : 0;   // the sign byte of a top bit set
+            if (raw.length == 0 || raw[0] < 0 || raw.length - start > n) throw new InvalidKeySpecException(outside);
+            System.arraycopy(raw, start, d, n - (raw.length - start), raw.length - start);
+            if (!curve.validPrivate(d)) throw new InvalidKeySpecException(outside);
             return GOST3410PrivateKey.of(set, d);
         } finally {
             Arrays.fill(raw, (byte) 0);
@@ -306,7 +402,7 @@ final class GOST3410Keys {
                 }
             }
             if (key instanceof ECPublicKey ec) {
-                return publicKey(setOf(algorithm, ec.getParams()), ec.getW().getAffineX(), ec.getW().getAffineY());
+                return publicKey(setOf(algorithm, ec.getParams()), ec.getW());
             }
             throw new InvalidKeyException("GOST R 34.10 public key without a usable encoding: " + key.getClass().getName());
         } catch (InvalidKeySpecException e) {

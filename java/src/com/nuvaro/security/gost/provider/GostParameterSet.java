@@ -137,30 +137,30 @@ final class GostParameterSet {
         for (GostParameterSet row : TABLE) {
             if (row.algorithm == algorithm) known.append(known.length() == 0 ? "" : ", ").append(row.curve.name);
         }
-        throw new InvalidAlgorithmParameterException("unknown " + algorithm.description + " curve: " + nameOrOid
+        throw new InvalidAlgorithmParameterException("unknown " + algorithm.description + " curve: " + Der.quote(nameOrOid)
                 + " (known: " + known + " or their identifiers)");
     }
 
     /**
      * The row of an {@code ECParameterSpec} under {@code algorithm}: the
-     * named set it names when its numbers are those of one (ours carries
-     * its name), else the first named set with its numbers, else a custom
-     * curve's own row.
+     * named set whose parameters these are (ours carry the set), else the
+     * first named set with the same numbers, else a custom curve's own row
+     * after the checks of {@link GOST3410Curve#check}. The numbers are read
+     * out of the caller's object once ({@link GOST3410Curve#numbersOf}) and
+     * everything after reads that copy; named curves are not checked again.
      */
     static GostParameterSet of(Algorithm algorithm, ECParameterSpec curveParams) throws InvalidAlgorithmParameterException {
         if (curveParams == null) throw new InvalidAlgorithmParameterException("curve parameters are null");
-        if (curveParams instanceof GOST3410NamedCurveSpec named) {
+        if (curveParams instanceof GOST3410NamedCurveSpec) {
             for (GostParameterSet row : TABLE) {
-                if (row.algorithm == algorithm && row.curve.oid.equals(named.getObjectIdentifier())
-                        && row.curve.sameNumbers(curveParams)) {
-                    return row;
-                }
+                if (row.algorithm == algorithm && row.curve.ecParams == curveParams) return row;
             }
         }
+        GOST3410Curve.Numbers numbers = GOST3410Curve.numbersOf(curveParams);
         for (GostParameterSet row : TABLE) {
-            if (row.algorithm == algorithm && row.curve.sameNumbers(curveParams)) return row;
+            if (row.algorithm == algorithm && row.curve.sameNumbers(numbers)) return row;
         }
-        return new GostParameterSet(algorithm, GOST3410Curve.custom(curveParams, algorithm), null);
+        return new GostParameterSet(algorithm, GOST3410Curve.custom(numbers, algorithm), null);
     }
 
     String curveName() {

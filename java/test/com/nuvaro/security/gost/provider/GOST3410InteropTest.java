@@ -210,7 +210,12 @@ class GOST3410InteropTest {
         assertNull(ours.getPublic().getEncoded());
         assertNull(ours.getPublic().getFormat());
         assertNull(ours.getPrivate().getEncoded());
-        assertSame(custom, ((ECPublicKey) ours.getPublic()).getParams());
+        ECParameterSpec kept = ((ECPublicKey) ours.getPublic()).getParams();
+        assertNotSame(custom, kept, "the provider keeps its own copy of the numbers");
+        assertEquals(custom.getCurve(), kept.getCurve());
+        assertEquals(custom.getGenerator(), kept.getGenerator());
+        assertEquals(custom.getOrder(), kept.getOrder());
+        assertEquals(custom.getCofactor(), kept.getCofactor());
         KeyFactory bcFactory = KeyFactory.getInstance("ECGOST3410", BC);
         PublicKey bcPub = bcFactory.generatePublic(new ECPublicKeySpec(((ECPublicKey) ours.getPublic()).getW(), custom));
         PrivateKey bcPriv = bcFactory.generatePrivate(new ECPrivateKeySpec(((ECPrivateKey) ours.getPrivate()).getS(), custom));

@@ -220,11 +220,13 @@ class GOST3410KeysTest {
             assertArrayEquals(pkcs8("0420" + le), k.getEncoded(), "written in the nested form");
         }
         assertEquals(BigInteger.ONE, ((ECPrivateKey) kf.generatePrivate(new PKCS8EncodedKeySpec(pkcs8("020101")))).getS());
+        // A shorter OCTET STRING is the value's low bytes, as BouncyCastle reads it.
+        assertEquals(d.shiftRight(8), ((ECPrivateKey) kf.generatePrivate(new PKCS8EncodedKeySpec(pkcs8("041f" + le.substring(2))))).getS());
 
         String[] bad = {
             HEX.formatHex(new byte[32]), "0420" + HEX.formatHex(littleEndian(q)), "0220" + HEX.formatHex(GOST3410Curve.be32(q.add(BigInteger.ONE))),
             "020100", "0201ff", "02020001", "0221" + "00" + HEX.formatHex(GOST3410Curve.be32(d)),   // zero, negative, not minimal, too long
-            le.substring(2), le + "00", "041f" + le.substring(2), "0420" + le + "00", "0520" + le, "",
+            le.substring(2), le + "00", "0400", "0421" + le + "00", "0420" + le + "00", "0520" + le, "",
         };
         for (String form : bad) {
             InvalidKeySpecException e = assertThrows(InvalidKeySpecException.class,
