@@ -1,5 +1,6 @@
 package com.nuvaro.security.gost.tool;
 
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -9,7 +10,9 @@ import java.util.Set;
 /**
  * A subcommand's arguments: {@code --name VALUE} or {@code --name=VALUE} for
  * the options that take a value, bare flags, and operands. {@code --} ends
- * the options; a lone {@code -} is an operand (standard input).
+ * the options; a lone {@code -} is an operand (standard input). A value or
+ * operand the locale could not represent is refused: as a file name it
+ * would open another file, or none.
  */
 final class Args {
 
@@ -38,7 +41,7 @@ final class Args {
         for (int i = from; i < args.length; i++) {
             String arg = args[i];
             if (!options || arg.equals("-") || !arg.startsWith("-")) {
-                parsed.operands.add(arg);
+                parsed.operands.add(parsed.representable(arg));
                 continue;
             }
             if (arg.equals("--")) {
@@ -56,7 +59,7 @@ final class Args {
                 } else {
                     throw parsed.usage(name + " needs a value");
                 }
-                if (parsed.values.putIfAbsent(name, value) != null) {
+                if (parsed.values.putIfAbsent(name, parsed.representable(value)) != null) {
                     throw parsed.usage(name + " given twice");
                 }
             } else if (flagNames.contains(name) && eq < 0) {
@@ -96,6 +99,15 @@ final class Args {
 
     void noOperands() throws ToolException {
         if (!operands.isEmpty()) throw usage("unexpected argument " + operands.get(0));
+    }
+
+    private String representable(String arg) throws ToolException {
+        if (Main.representable(arg)) return arg;
+        boolean utf8 = Main.NAMES.equals(StandardCharsets.UTF_8);
+        throw new ToolException(command + ": " + Main.printable(arg) + ": this name has bytes that the locale's character set ("
+                + Main.NAMES.name() + ") cannot represent, so no file can be opened or created by it; "
+                + (utf8 ? "rename the file (its name is not valid UTF-8)"
+                        : "run under a UTF-8 locale (LC_ALL=C.UTF-8, say) or rename the file"));
     }
 
     ToolException usage(String problem) {

@@ -3,7 +3,6 @@ package com.nuvaro.security.gost.tool;
 import com.nuvaro.security.gost.provider.GOSTPrivateKey;
 import com.nuvaro.security.gost.provider.SultraProvider;
 
-import java.nio.file.Path;
 import java.security.GeneralSecurityException;
 import java.security.KeyFactory;
 import java.security.KeyPair;
@@ -18,7 +17,6 @@ import java.security.spec.ECGenParameterSpec;
 import java.security.spec.InvalidKeySpecException;
 import java.security.spec.PKCS8EncodedKeySpec;
 import java.security.spec.X509EncodedKeySpec;
-import java.util.Arrays;
 import java.util.Locale;
 import java.util.Map;
 import javax.security.auth.DestroyFailedException;
@@ -67,26 +65,34 @@ final class Keys {
         }
     }
 
-    /** The private key in the PKCS#8 PEM file {@code file}. */
-    static PrivateKey readPrivate(String file) throws ToolException {
-        byte[] der = Pem.read(Path.of(file), PRIVATE_LABEL);
-        try {
-            return factory().generatePrivate(new PKCS8EncodedKeySpec(der));
-        } catch (InvalidKeySpecException e) {
-            throw new ToolException(file + ": not a usable GOST R 34.10-2001 private key: " + Main.printable(e.getMessage()));
-        } finally {
-            Arrays.fill(der, (byte) 0);
-        }
+    /**
+     * The private key in {@code file}, the bytes of a PKCS#8 PEM file called
+     * {@code name}. The DER is wiped by {@link Pem#withDer}; the one copy
+     * left to the collector is the one {@code PKCS8EncodedKeySpec} makes
+     * (the provider wipes what its {@code getEncoded()} hands out), and the
+     * spec is dropped as soon as the key exists.
+     */
+    static PrivateKey readPrivate(byte[] file, String name) throws ToolException {
+        return Pem.withDer(file, PRIVATE_LABEL, name, der -> {
+            try {
+                return factory().generatePrivate(new PKCS8EncodedKeySpec(der));
+            } catch (InvalidKeySpecException e) {
+                throw new ToolException(Main.printable(name) + ": not a usable GOST R 34.10-2001 private key: "
+                        + Main.printable(e.getMessage()));
+            }
+        });
     }
 
-    /** The public key in the SubjectPublicKeyInfo PEM file {@code file}. */
-    static PublicKey readPublic(String file) throws ToolException {
-        byte[] der = Pem.read(Path.of(file), PUBLIC_LABEL);
-        try {
-            return factory().generatePublic(new X509EncodedKeySpec(der));
-        } catch (InvalidKeySpecException e) {
-            throw new ToolException(file + ": not a usable GOST R 34.10-2001 public key: " + Main.printable(e.getMessage()));
-        }
+    /** The public key in {@code file}, the bytes of a SubjectPublicKeyInfo PEM file called {@code name}. */
+    static PublicKey readPublic(byte[] file, String name) throws ToolException {
+        return Pem.withDer(file, PUBLIC_LABEL, name, der -> {
+            try {
+                return factory().generatePublic(new X509EncodedKeySpec(der));
+            } catch (InvalidKeySpecException e) {
+                throw new ToolException(Main.printable(name) + ": not a usable GOST R 34.10-2001 public key: "
+                        + Main.printable(e.getMessage()));
+            }
+        });
     }
 
     /** The public key of {@code key}, which the provider's private keys carry (the private value is not handled here). */

@@ -1,14 +1,15 @@
 package com.nuvaro.security.gost.tool;
 
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.io.PrintStream;
-import java.nio.file.AccessDeniedException;
-import java.nio.file.FileSystemException;
+import java.nio.charset.Charset;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.security.GeneralSecurityException;
 import java.security.InvalidKeyException;
@@ -31,7 +32,10 @@ import java.util.function.LongSupplier;
  * forms {@code openssl -engine gost} reads and writes.
  *
  * <p>Exit status: 0 success, 1 a well-formed signature that does not verify,
- * 2 every error (one line on standard error, never a stack trace).
+ * 2 every error (one line on standard error, never a stack trace), a failed
+ * write to standard output or a file included. Arguments the locale's
+ * character set cannot represent (the JVM turns their bytes into U+FFFD)
+ * are refused before any work: no file can be opened or created by them.
  */
 public final class Main {
 
@@ -57,6 +61,11 @@ public final class Main {
             "exit status: 0 success, 1 a well-formed signature that does not verify, 2 any error.",
             "kelvadsultra COMMAND --help describes a command.", "");
 
+    private static final String OUTPUT_RULES = String.join("\n",
+            "An existing regular FILE is replaced only with --force, by a new file renamed",
+            "over it once complete; a FIFO or character device is written to as it is;",
+            "a symbolic link is refused.");
+
     private static final Map<String, String> HELP = Map.of(
             "dgst", String.join("\n",
                     "usage: kelvadsultra dgst [FILE...]",
@@ -67,33 +76,39 @@ public final class Main {
                     "usage: kelvadsultra genkey --curve A|B|C|XchA|XchB [--out FILE] [--force] [--with-public]",
                     "Makes a GOST R 34.10-2001 private key on a CryptoPro parameter set and writes it",
                     "as a PKCS#8 PEM block (-----BEGIN PRIVATE KEY-----) to FILE (mode 0600) or",
-                    "standard output. An existing FILE is replaced only with --force.",
+                    "standard output.",
+                    OUTPUT_RULES,
                     "--with-public writes PKCS#8 version 2 (RFC 5958), which carries the public",
                     "key too; openssl 3.0's GOST engine cannot read it, so the default is version 1.", ""),
             "pubkey", String.join("\n",
                     "usage: kelvadsultra pubkey --in KEY [--out FILE] [--force]",
                     "Writes the public key of the private key KEY (PKCS#8 PEM) as a",
                     "SubjectPublicKeyInfo PEM block (-----BEGIN PUBLIC KEY-----) to FILE or",
-                    "standard output. KEY may also be a public key, which is written again.", ""),
+                    "standard output. KEY may also be a public key, which is written again.",
+                    OUTPUT_RULES, ""),
             "sign", String.join("\n",
                     "usage: kelvadsultra sign --key KEY [--out FILE] [--force] FILE",
                     "Signs FILE (- for standard input) with the private key KEY (PKCS#8 PEM) and",
                     "writes the 64-byte signature, as openssl dgst -engine gost -md_gost94 -sign",
-                    "writes it, to FILE or standard output.", ""),
+                    "writes it, to FILE or standard output.",
+                    OUTPUT_RULES, ""),
             "verify", String.join("\n",
                     "usage: kelvadsultra verify --pub KEY --sig SIG FILE",
                     "Checks the 64-byte signature in SIG of FILE (- for standard input) against the",
                     "public key KEY (SubjectPublicKeyInfo PEM). Prints Verified OK and exits 0, or",
                     "prints Verification failure and exits 1; any other problem exits 2.", ""));
 
+    /** The character set of file names and arguments, which names on standard output are written back in. */
+    static final Charset NAMES = namesCharset();
+
     private final InputStream in;
-    private final PrintStream out;
+    private final OutputStream out;
     private final PrintStream err;
     private final boolean terminal;
     private final LongSupplier clock;
     private boolean stdinUsed;
 
-    Main(InputStream in, PrintStream out, PrintStream err, boolean terminal, LongSupplier clock) {
+    Main(InputStream in, OutputStream out, PrintStream err, boolean terminal, LongSupplier clock) {
         this.in = in;
         this.out = out;
         this.err = err;
@@ -102,17 +117,24 @@ public final class Main {
     }
 
     public static void main(String[] args) {
-        System.exit(run(args, System.in, System.out, System.err, System.console() != null));
+        // Standard output unbuffered and unwrapped: System.out would swallow a failed write.
+        System.exit(run(args, System.in, new FileOutputStream(FileDescriptor.out), System.err, System.console() != null));
     }
 
     /** Runs the tool and returns its exit status; {@code terminal} enables progress on {@code err}. */
-    static int run(String[] args, InputStream in, PrintStream out, PrintStream err, boolean terminal) {
+    static int run(String[] args, InputStream in, OutputStream out, PrintStream err, boolean terminal) {
         return new Main(in, out, err, terminal, System::nanoTime).execute(args);
     }
 
     int execute(String[] args) {
         try {
-            return dispatch(args);
+            int status = dispatch(args);
+            try {
+                out.flush();
+            } catch (IOException e) {
+                throw new ToolException("standard output: " + Output.reason(e));
+            }
+            return status;
         } catch (ToolException e) {
             err.println("kelvadsultra: " + e.getMessage());
             return ERROR;
@@ -123,7 +145,6 @@ public final class Main {
             err.println("kelvadsultra: internal error: " + describe(e));
             return ERROR;
         } finally {
-            out.flush();
             err.flush();
         }
     }
@@ -132,7 +153,7 @@ public final class Main {
         if (args.length == 0) throw new ToolException("missing command (see kelvadsultra --help)");
         String command = args[0];
         if (command.equals("--help") || command.equals("-h") || command.equals("help")) {
-            out.print(USAGE);
+            print(USAGE);
             return OK;
         }
         String help = HELP.get(command);
@@ -140,7 +161,7 @@ public final class Main {
             throw new ToolException("unknown command " + printable(command) + " (see kelvadsultra --help)");
         }
         if (Args.wantsHelp(args, 1)) {
-            out.print(help);
+            print(help);
             return OK;
         }
         switch (command) {
@@ -175,8 +196,7 @@ public final class Main {
                 status = ERROR;
                 continue;
             }
-            out.print(sumLine(HexFormat.of().formatHex(digest.digest()), file));
-            if (out.checkError()) throw new ToolException("standard output: write failed");
+            print(sumLine(HexFormat.of().formatHex(digest.digest()), file));
         }
         return status;
     }
@@ -206,17 +226,15 @@ public final class Main {
         String file = args.required("--in");
         Output output = new Output(args.value("--out"), args.flag("--force"), false);
         output.check();
-        PublicKey publicKey;
-        if (isPem(file, Keys.PUBLIC_LABEL)) {
-            publicKey = Keys.readPublic(file);
-        } else {
-            PrivateKey key = Keys.readPrivate(file);
+        PublicKey publicKey = Pem.withFile(path(file), file, bytes -> {
+            if (Keys.PUBLIC_LABEL.equals(Pem.firstLabel(bytes))) return Keys.readPublic(bytes, file);
+            PrivateKey key = Keys.readPrivate(bytes, file);
             try {
-                publicKey = Keys.publicOf(key);
+                return Keys.publicOf(key);
             } finally {
                 Keys.destroy(key);
             }
-        }
+        });
         output.write(Pem.encode(Keys.PUBLIC_LABEL, publicKey.getEncoded()), out);
         return OK;
     }
@@ -226,7 +244,7 @@ public final class Main {
         String keyFile = args.required("--key");
         Output output = new Output(args.value("--out"), args.flag("--force"), false);
         output.check();
-        PrivateKey key = Keys.readPrivate(keyFile);
+        PrivateKey key = Pem.withFile(path(keyFile), keyFile, bytes -> Keys.readPrivate(bytes, keyFile));
         byte[] signature;
         try {
             Signature signer = Keys.signature();
@@ -234,7 +252,7 @@ public final class Main {
             pump(file, signer::update);
             signature = signer.sign();
         } catch (InvalidKeyException e) {
-            throw new ToolException(keyFile + ": the key cannot sign: " + printable(e.getMessage()));
+            throw new ToolException(printable(keyFile) + ": the key cannot sign: " + printable(e.getMessage()));
         } catch (SignatureException e) {
             throw new ToolException("sign: " + printable(e.getMessage()));
         } finally {
@@ -255,11 +273,13 @@ public final class Main {
             throw args.usage("standard input cannot be both the signature and the file");
         }
         byte[] signature = readSignature(sigFile);
-        if (isPem(keyFile, Keys.PRIVATE_LABEL)) {
-            throw new ToolException(keyFile + ": is a private key; verify takes the public key"
-                    + " (kelvadsultra pubkey --in " + printable(keyFile) + ")");
-        }
-        PublicKey key = Keys.readPublic(keyFile);
+        PublicKey key = Pem.withFile(path(keyFile), keyFile, bytes -> {
+            if (Keys.PRIVATE_LABEL.equals(Pem.firstLabel(bytes))) {
+                throw new ToolException(printable(keyFile) + ": is a private key; verify takes the public key"
+                        + " (kelvadsultra pubkey --in " + printable(keyFile) + ")");
+            }
+            return Keys.readPublic(bytes, keyFile);
+        });
         boolean good;
         try {
             Signature verifier = Keys.signature();
@@ -272,9 +292,9 @@ public final class Main {
                 good = false;
             }
         } catch (InvalidKeyException e) {
-            throw new ToolException(keyFile + ": the key cannot verify: " + printable(e.getMessage()));
+            throw new ToolException(printable(keyFile) + ": the key cannot verify: " + printable(e.getMessage()));
         }
-        out.print(good ? "Verified OK\n" : "Verification failure\n");
+        print(good ? "Verified OK\n" : "Verification failure\n");
         return good ? OK : MISMATCH;
     }
 
@@ -282,7 +302,7 @@ public final class Main {
         try (InputStream input = open(name)) {
             byte[] signature = input.readNBytes(SIGNATURE_BYTES + 1);
             if (signature.length != SIGNATURE_BYTES) {
-                throw new ToolException(name + ": a signature is " + SIGNATURE_BYTES + " bytes, this is "
+                throw new ToolException(printable(name) + ": a signature is " + SIGNATURE_BYTES + " bytes, this is "
                         + (signature.length > SIGNATURE_BYTES ? "longer" : signature.length + " bytes"));
             }
             return signature;
@@ -347,19 +367,24 @@ public final class Main {
         }
     }
 
-    /** Whether {@code name} is a readable PEM file whose first block has {@code label}. */
-    private static boolean isPem(String name, String label) throws ToolException {
-        Path path = path(name);
-        try (InputStream input = Files.newInputStream(path)) {
-            byte[] start = input.readNBytes(4096);
-            String text = new String(start, java.nio.charset.StandardCharsets.US_ASCII);
-            Arrays.fill(start, (byte) 0);
-            int begin = text.indexOf("-----BEGIN ");
-            return begin >= 0 && text.startsWith(label + "-----", begin + 11);
-        } catch (IOException e) {
-            if (Files.isDirectory(path)) throw new ToolException(printable(name) + ": is a directory");
-            throw ioFailure(name, e);
+    /** {@code text} to standard output; names in it go back in the character set they came in. */
+    private void print(String text) throws ToolException {
+        Output.standard(out, text.getBytes(NAMES));
+    }
+
+    /** Whether the JVM read {@code arg} intact: no byte turned into U+FFFD, and it encodes back to what it was. */
+    static boolean representable(String arg) {
+        return arg.indexOf('\uFFFD') < 0 && new String(arg.getBytes(NAMES), NAMES).equals(arg);
+    }
+
+    private static Charset namesCharset() {
+        try {
+            String jnu = System.getProperty("sun.jnu.encoding");
+            if (jnu != null) return Charset.forName(jnu);
+        } catch (IllegalArgumentException | SecurityException e) {
+            // fall back to the default below
         }
+        return Charset.defaultCharset();
     }
 
     private static Path path(String name) throws ToolException {
@@ -380,13 +405,7 @@ public final class Main {
     }
 
     static ToolException ioFailure(String name, IOException e) {
-        String what = printable(name);
-        if (e instanceof NoSuchFileException) return new ToolException(what + ": no such file");
-        if (e instanceof AccessDeniedException) return new ToolException(what + ": permission denied");
-        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
-            return new ToolException(what + ": " + printable(((FileSystemException) e).getReason()));
-        }
-        return new ToolException(what + ": " + printable(e.getMessage() == null ? e.toString() : e.getMessage()));
+        return new ToolException(printable(name) + ": " + Output.reason(e));
     }
 
     /** {@code text} on one line, without control characters. */

@@ -47,7 +47,7 @@ final class Harness {
     static Result run(byte[] stdin, boolean terminal, LongSupplier clock, String... args) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         ByteArrayOutputStream err = new ByteArrayOutputStream();
-        int exit = new Main(new ByteArrayInputStream(stdin), new PrintStream(out, true),
+        int exit = new Main(new ByteArrayInputStream(stdin), out,
                 new PrintStream(err, true, StandardCharsets.UTF_8), terminal, clock).execute(args);
         return new Result(exit, out.toByteArray(), err.toString(StandardCharsets.UTF_8));
     }

@@ -178,6 +178,10 @@ class MainTest {
                 {"is a private key", new String[] {"verify", "--pub", privatePem.toString(), "--sig", sig64.toString(), a}},
                 {keys, new String[] {"verify", "--pub", publicPem.toString(), "--sig", sig64.toString(), a}},
                 {"cannot be both", new String[] {"verify", "--pub", publicPem.toString(), "--sig", "-", "-"}},
+                // bytes the locale could not represent reach the JVM as U+FFFD
+                {"cannot represent", new String[] {"dgst", a, path("n\uFFFD")}},
+                {"cannot represent", new String[] {"sign", "--key", path("k\uFFFD"), a}},
+                {"cannot represent", new String[] {"genkey", "--curve", "A", "--out=" + path("k\uFFFD")}},
         };
         for (Object[] c : cases) {
             String[] args = (String[]) c[1];
@@ -280,8 +284,8 @@ class MainTest {
         ok("genkey", "--curve", "C", "--with-public", "--out", key.toString());
         ok("pubkey", "--in", key.toString(), "--out", pub.toString());
         org.bouncycastle.asn1.pkcs.PrivateKeyInfo info =
-                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.read(key, "PRIVATE KEY"));
-        byte[] bits = org.bouncycastle.asn1.x509.SubjectPublicKeyInfo.getInstance(Pem.read(pub, "PUBLIC KEY"))
+                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.decode(Files.readAllBytes(key), "PRIVATE KEY", "key"));
+        byte[] bits = org.bouncycastle.asn1.x509.SubjectPublicKeyInfo.getInstance(Pem.decode(Files.readAllBytes(pub), "PUBLIC KEY", "pub"))
                 .getPublicKeyData().getBytes();
         assertEquals(1, info.getVersion().intValueExact());
         assertArrayEquals(bits, info.getPublicKeyData().getBytes());
@@ -294,7 +298,7 @@ class MainTest {
         Files.deleteIfExists(other);
         ok("genkey", "--curve", "C", "--with-public", "--out", other.toString());
         org.bouncycastle.asn1.pkcs.PrivateKeyInfo otherInfo =
-                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.read(other, "PRIVATE KEY"));
+                org.bouncycastle.asn1.pkcs.PrivateKeyInfo.getInstance(Pem.decode(Files.readAllBytes(other), "PRIVATE KEY", "other"));
         byte[] mixed = new org.bouncycastle.asn1.pkcs.PrivateKeyInfo(info.getPrivateKeyAlgorithm(), info.parsePrivateKey(),
                 null, otherInfo.getPublicKeyData().getBytes()).getEncoded("DER");
         Path bad = Files.write(dir.resolve("v2-mixed.pem"), Pem.encode("PRIVATE KEY", mixed));

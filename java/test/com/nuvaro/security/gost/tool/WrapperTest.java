@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.*;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.RandomAccessFile;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
@@ -51,21 +52,46 @@ class WrapperTest {
     private static Child tool(String... args) throws Exception {
         List<String> command = new ArrayList<>(List.of(wrapper.toString()));
         command.addAll(List.of(args));
+        Raw r = launch(command, Map.of(), null);
+        return new Child(r.exit(), new String(r.out(), StandardCharsets.UTF_8), r.err());
+    }
+
+    /** What a child wrote: standard output as bytes (empty unless it went to a file of ours). */
+    private record Raw(int exit, byte[] out, String err) {
+        /** Exit 2 and one line on standard error holding {@code expected}. */
+        void assertError(String expected, String what) {
+            assertEquals(2, exit, what + ": " + err);
+            assertTrue(err.startsWith("kelvadsultra: ") && err.indexOf('\n') == err.length() - 1, what + ": one line: " + err);
+            assertTrue(err.contains(expected), what + ": expected '" + expected + "' in: " + err);
+        }
+    }
+
+    /**
+     * Runs {@code command} in {@code root} with the tool's environment and
+     * {@code env} on top; standard output goes to {@code stdout}, or to a
+     * file read back when it is null. A {@code PIPE} is closed at once.
+     */
+    private static Raw launch(List<String> command, Map<String, String> env, ProcessBuilder.Redirect stdout)
+            throws Exception {
         ProcessBuilder builder = new ProcessBuilder(command).directory(root.toFile());
-        Map<String, String> env = builder.environment();
-        env.remove("KELVADSULTRA_JAR");
-        env.put("JAVA_HOME", System.getProperty("java.home"));
-        env.put("JAVA_OPTS", "-Xmx16m -Xcheck:jni -Djava.io.tmpdir=" + tmp);
+        Map<String, String> environment = builder.environment();
+        environment.remove("KELVADSULTRA_JAR");
+        environment.put("JAVA_HOME", System.getProperty("java.home"));
+        environment.put("JAVA_OPTS", "-Xmx16m -Xcheck:jni -Djava.io.tmpdir=" + tmp);
+        environment.putAll(env);
         Path out = root.resolve(".out"), err = root.resolve(".err");
-        java.lang.Process p = builder.redirectOutput(out.toFile()).redirectError(err.toFile()).start();
+        Files.deleteIfExists(out);
+        builder.redirectOutput(stdout == null ? ProcessBuilder.Redirect.to(out.toFile()) : stdout);
+        java.lang.Process p = builder.redirectError(err.toFile()).start();
         p.getOutputStream().close();
+        if (stdout == ProcessBuilder.Redirect.PIPE) p.getInputStream().close();
         assertTrue(p.waitFor(120, TimeUnit.SECONDS), "the tool did not finish");
         String stderr = Files.readString(err);
         assertFalse(stderr.contains("WARNING in native method") || stderr.contains("FATAL ERROR"), stderr);
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(List.of(), left.toList(), "files left in java.io.tmpdir");
         }
-        return new Child(p.exitValue(), Files.readString(out), stderr);
+        return new Raw(p.exitValue(), stdout == null ? Files.readAllBytes(out) : new byte[0], stderr);
     }
 
     @Test
@@ -98,6 +124,96 @@ class WrapperTest {
         assertEquals(0, tool("sign", "--key", key, "--out", sig, message.toString()).exit());
         assertEquals(new Child(0, "Verified OK\n", ""), tool("verify", "--pub", pub, "--sig", sig, message.toString()));
         assertEquals(new Child(1, "Verification failure\n", ""), tool("verify", "--pub", pub, "--sig", sig, other.toString()));
+    }
+
+    /** System.out would swallow these: each command exits 2 with one line when standard output fails. */
+    @Test
+    void aFailedWriteToStandardOutputExitsTwoOnEveryCommand() throws Exception {
+        assumeTrue(providerHasKeys(), "the provider offers no KeyFactory ECGOST3410 yet");
+        Path message = Files.writeString(root.resolve("out-message"), "to a full device");
+        String key = root.resolve("out-key.pem").toString(), pub = root.resolve("out-pub.pem").toString();
+        String sig = root.resolve("out.sig").toString();
+        Files.deleteIfExists(Path.of(key));
+        Files.deleteIfExists(Path.of(pub));
+        Files.deleteIfExists(Path.of(sig));
+        assertEquals(0, tool("genkey", "--curve", "A", "--out", key).exit());
+        assertEquals(0, tool("pubkey", "--in", key, "--out", pub).exit());
+        assertEquals(0, tool("sign", "--key", key, "--out", sig, message.toString()).exit());
+        String[][] commands = {
+                {"dgst", message.toString()},
+                {"genkey", "--curve", "B"},
+                {"pubkey", "--in", key},
+                {"sign", "--key", key, message.toString()},
+                {"verify", "--pub", pub, "--sig", sig, message.toString()},
+                {"verify", "--pub", pub, "--sig", sig, key},   // a failure to verify, printed
+                {"--help"},
+        };
+        java.io.File full = new java.io.File("/dev/full");
+        for (String[] args : commands) {
+            List<String> command = new ArrayList<>(List.of(wrapper.toString()));
+            command.addAll(List.of(args));
+            String what = String.join(" ", args);
+            launch(command, Map.of(), ProcessBuilder.Redirect.to(full))
+                    .assertError("standard output: No space left on device", what + " > /dev/full");
+            launch(command, Map.of(), ProcessBuilder.Redirect.PIPE)
+                    .assertError("standard output: Broken pipe", what + " | (closed)");
+        }
+    }
+
+    /**
+     * File names the locale cannot represent reach the JVM as U+FFFD: the
+     * tool refuses them instead of finding no file or writing under another
+     * name. The names are made from bytes by the shell.
+     */
+    @Test
+    void namesTheLocaleCannotRepresentAreRefused() throws Exception {
+        assumeTrue(providerHasKeys(), "the provider offers no KeyFactory ECGOST3410 yet");
+        Path names = Files.createDirectories(root.resolve("names"));
+        String key = names.resolve("key.pem").toString();
+        assertEquals(0, tool("genkey", "--curve", "A", "--out", key).exit());
+        // n\377 is no character in any UTF-8 or ASCII locale; \303\251 is é in UTF-8, nothing in ASCII.
+        assertEquals(0, sh(Map.of(), "printf abc > \"$(printf 'n\\377')\"; printf abc > \"$(printf '\\303\\251')\"")
+                .exit());
+        String abc = "b285056dbf18d7392d7677369524dd14747459ed8143997e163b2986f92fd42c";
+        Map<String, String> ascii = Map.of("LC_ALL", "C");
+        Map<String, String> utf8 = Map.of("LC_ALL", "C.UTF-8");
+        boolean haveUtf8 = new String(sh(utf8, "locale charmap").out(), StandardCharsets.US_ASCII).trim().equals("UTF-8");
+        Object[][] refused = {
+                {ascii, "dgst \"$(printf 'n\\377')\""},
+                {ascii, "dgst \"$(printf '\\303\\251')\""},
+                {ascii, "sign --key key.pem --out \"$(printf 's\\303\\251')\" key.pem"},
+                {ascii, "genkey --curve A --out \"$(printf 'k\\377')\""},
+                {utf8, "dgst \"$(printf 'n\\377')\""},
+                {utf8, "sign --key key.pem --out \"$(printf 's\\377')\" key.pem"},
+        };
+        for (Object[] c : refused) {
+            @SuppressWarnings("unchecked")
+            Map<String, String> env = (Map<String, String>) c[0];
+            if (env == utf8 && !haveUtf8) continue;
+            String what = env + " " + c[1];
+            List<String> before = list(names);
+            Raw r = sh(env, "exec \"$1\" " + c[1]);
+            r.assertError("cannot represent", what);
+            assertFalse(r.err().contains("no such file"), what + ": " + r.err());
+            assertEquals(before, list(names), what + ": nothing written under another name");
+        }
+        if (!haveUtf8) return;
+        // Where the locale can represent it, the name works and is printed back as its own bytes.
+        Raw good = sh(utf8, "exec \"$1\" dgst \"$(printf '\\303\\251')\"");
+        assertEquals(0, good.exit(), good.err());
+        byte[] line = (abc + "  \u00e9\n").getBytes(StandardCharsets.UTF_8);
+        assertArrayEquals(line, good.out());
+    }
+
+    /** {@code script} run by sh in root/names, with the wrapper as $1. */
+    private static Raw sh(Map<String, String> env, String script) throws Exception {
+        return launch(List.of("sh", "-c", "cd names && " + script, "sh", wrapper.toString()), env, null);
+    }
+
+    private static List<String> list(Path dir) throws Exception {
+        try (Stream<Path> files = Files.list(dir)) {
+            return files.map(p -> p.getFileName().toString()).sorted().toList();
+        }
     }
 
     @Test
