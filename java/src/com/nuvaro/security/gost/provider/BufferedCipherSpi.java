@@ -44,7 +44,9 @@ abstract class BufferedCipherSpi extends CipherSpi {
     private int buffered;
     private final AtomicBoolean busy = new AtomicBoolean();
 
+    /** @param blockSize a power of two */
     BufferedCipherSpi(int blockSize) {
+        if (blockSize <= 0 || (blockSize & (blockSize - 1)) != 0) throw new IllegalArgumentException("block size " + blockSize);
         this.blockSize = blockSize;
         this.buffer = new byte[blockSize];
         this.head = new byte[blockSize];
@@ -64,7 +66,7 @@ abstract class BufferedCipherSpi extends CipherSpi {
     }
 
     final void exitCall() {
-        busy.set(false);
+        busy.setRelease(false);
     }
 
     // ---- Set by the subclass ----------------------------------------------------
@@ -97,8 +99,8 @@ abstract class BufferedCipherSpi extends CipherSpi {
     }
 
     private void clearBuffer() {
+        if (buffered != 0) Arrays.fill(buffer, (byte) 0);
         buffered = 0;
-        Arrays.fill(buffer, (byte) 0);
     }
 
     private ModeEngine ready() {
@@ -132,8 +134,8 @@ abstract class BufferedCipherSpi extends CipherSpi {
     private int updateLength(int len) {
         if (!blockMode) return len;
         int total = buffered + len;
-        if (padding && !encrypt) return total > 0 ? (total - 1) / blockSize * blockSize : 0;
-        return total / blockSize * blockSize;
+        if (padding && !encrypt) return total > 0 ? (total - 1) & -blockSize : 0;
+        return total & -blockSize;
     }
 
     // ---- Sides: an array range, or a buffer at absolute indices --------------------
@@ -177,7 +179,12 @@ abstract class BufferedCipherSpi extends CipherSpi {
         if (inB != null && inB.isDirect() && e.crypt(inB, inAt, outB, outAt, n)) return;
         if (inA != null) outB.put(outAt, inA, inAt, n);
         else outB.put(outAt, inB, inAt, n);
-        e.crypt(outB, outAt, outB, outAt, n);
+        if (!e.crypt(outB, outAt, outB, outAt, n)) {
+            // Not expected: the range is valid and in place. Leave no copy of the input behind.
+            byte[] zeros = new byte[Math.min(n, 4096)];
+            for (int done = 0; done < n; done += zeros.length) outB.put(outAt + done, zeros, 0, Math.min(zeros.length, n - done));
+            throw new ProviderException("in-place transform of a direct buffer refused");
+        }
     }
 
     /**
@@ -210,8 +217,8 @@ abstract class BufferedCipherSpi extends CipherSpi {
             System.arraycopy(tail, 0, buffer, 0, rest);
             buffered = rest;
         } finally {
-            Arrays.fill(head, (byte) 0);
-            Arrays.fill(tail, (byte) 0);
+            if (headOut > 0) Arrays.fill(head, (byte) 0);
+            if (rest > 0) Arrays.fill(tail, (byte) 0);
         }
     }
 
@@ -236,17 +243,18 @@ abstract class BufferedCipherSpi extends CipherSpi {
         }
         int total = buffered + len;
         if (encrypt && padding) {
-            int full = total / blockSize * blockSize;
+            int full = total & -blockSize;
             int outLen = full + blockSize;
             if (outCap < outLen) throw new ShortBufferException("output needs " + outLen + " bytes, has " + outCap);
             blocks(e, inA, inB, inAt, len, outA, outB, outAt, full);
             Arrays.fill(buffer, buffered, blockSize, (byte) (blockSize - buffered));
             e.crypt(buffer, 0, blockSize, buffer, 0);
             write(outA, outB, outAt + full, buffer, 0, blockSize);
+            Arrays.fill(buffer, (byte) 0);
             reset(e);
             return outLen;
         }
-        if (total % blockSize != 0) {
+        if ((total & (blockSize - 1)) != 0) {
             reset(e);
             throw new IllegalBlockSizeException("ECB " + (padding ? "decryption" : "without padding")
                     + " needs a multiple of " + blockSize + " bytes, got " + total);

@@ -134,7 +134,7 @@ final class NativeContext implements AutoCloseable {
 
     /** Ends what {@link #enter()} began. */
     void exit() {
-        STATE.setVolatile(this, IDLE);
+        STATE.setRelease(this, IDLE);  // an unlock: the next enter's CAS acquires it
         Reference.reachabilityFence(this);
     }
 
