@@ -19,7 +19,6 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileAttribute;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.HashSet;
 import java.util.Objects;
 import java.util.Set;
 import java.util.concurrent.ThreadLocalRandom;
@@ -182,8 +181,7 @@ final class Output {
         Set<OpenOption> options = Set.of(StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS);
         try (FileChannel channel = FileChannel.open(path, options)) {
             BasicFileAttributes now = Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-            if (now.isRegularFile() || now.isSymbolicLink() || key == null || !Objects.equals(key, now.fileKey())
-                    || channel.size() != 0) {
+            if (now.isRegularFile() || now.isSymbolicLink() || key == null || !Objects.equals(key, now.fileKey())) {
                 throw new ToolException(what() + ": changed while being opened");
             }
             writeAll(channel, data);
@@ -194,8 +192,7 @@ final class Output {
 
     /** Creates {@code path} (it must not exist), writes {@code data} and syncs it; removed on failure. */
     private void writeNew(Path path, byte[] data) throws IOException {
-        Set<OpenOption> options = new HashSet<>(Set.of(StandardOpenOption.WRITE, StandardOpenOption.CREATE_NEW,
-                LinkOption.NOFOLLOW_LINKS));
+        Set<OpenOption> options = Set.of(StandardOpenOption.WRITE, StandardOpenOption.CREATE_NEW, LinkOption.NOFOLLOW_LINKS);
         boolean done = false;
         try (FileChannel channel = openNew(path, options)) {
             writeAll(channel, data);

@@ -168,6 +168,14 @@ class OutputTest {
         }
     }
 
+    static boolean isDevice(String name) {
+        try {
+            return type(Path.of(name)) == S_IFCHR;
+        } catch (Exception e) {
+            return false;
+        }
+    }
+
     private static long rdev(Path path) throws Exception {
         return ((Number) Files.getAttribute(path, "unix:rdev", LinkOption.NOFOLLOW_LINKS)).longValue();
     }
@@ -175,6 +183,8 @@ class OutputTest {
     /** The system's own devices, named without --force (so a wrong write could never replace them). */
     @Test
     void theSystemsFullAndNullDevicesWithoutForce() throws Exception {
+        // Where they are missing, a write would create a regular file in /dev.
+        assumeTrue(isDevice("/dev/full") && isDevice("/dev/null"), "no /dev/full or /dev/null here");
         for (String[] command : writers("/dev/full", false)) {
             try {
                 run(command).assertError("/dev/full: No space left on device");

@@ -68,6 +68,7 @@ class SecretsTest {
     @Test
     void theToolLeavesNoCopyOfAPrivateKeysPemTextInTheHeap() throws Exception {
         assumeKeys();
+        assertNotNull(System.getProperty("kelvadsultra.jar"), "the test command passes -Dkelvadsultra.jar");
         Path classes = Path.of(SecretsTest.class.getProtectionDomain().getCodeSource().getLocation().toURI());
         List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-Xmx64m", "-cp", classes + ":" + System.getProperty("kelvadsultra.jar")));

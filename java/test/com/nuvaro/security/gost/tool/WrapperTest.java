@@ -130,6 +130,8 @@ class WrapperTest {
     @Test
     void aFailedWriteToStandardOutputExitsTwoOnEveryCommand() throws Exception {
         assumeTrue(providerHasKeys(), "the provider offers no KeyFactory ECGOST3410 yet");
+        // Where it is missing, redirecting to it would create a regular file in /dev.
+        assumeTrue(OutputTest.isDevice("/dev/full"), "no /dev/full here");
         Path message = Files.writeString(root.resolve("out-message"), "to a full device");
         String key = root.resolve("out-key.pem").toString(), pub = root.resolve("out-pub.pem").toString();
         String sig = root.resolve("out.sig").toString();
