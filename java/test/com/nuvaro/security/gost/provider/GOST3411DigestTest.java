@@ -182,7 +182,7 @@ class GOST3411DigestTest {
                 static long rss() throws Exception {
                     for (int i = 0; i < 3; i++) {
                         System.gc();
-                        Thread.sleep(50);  // the Cleaner thread releases what the collection found
+                        Thread.sleep(50);  // the release thread frees what the collection found
                     }
                     for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
                         if (line.startsWith("VmRSS:")) return Long.parseLong(line.replaceAll("[^0-9]", "")) << 10;
@@ -224,10 +224,11 @@ class GOST3411DigestTest {
     @ParameterizedTest
     @ValueSource(strings = {"digest", "cipher", "mac"})
     void aMillionShortLivedObjectsDoNotGrowNativeMemory(String kind, @TempDir Path dir) throws Exception {
-        // A small heap of its own: collections come often, so the measure is
-        // native memory, not the heap; a leak of a million contexts is > 100 MiB.
+        // A small heap and native budget of its own: collections come often, so
+        // the measure is native memory, not the heap or the contexts the budget
+        // lets wait for a collection; a leak of a million contexts is > 100 MiB.
         FreshJvm.Run run = FreshJvm.run(dir, "Churn", CHURN, FreshJvm.apiJar(), "-Xmx64m",
-                "-Dchurn.kind=" + kind);
+                "-Dkelvadsultra.nativeBudget=" + (8 << 20), "-Dchurn.kind=" + kind);
         String grown = run.line("grown");
         assertNotNull(grown, run.lines().toString());
         long bytes = Long.parseLong(grown);
