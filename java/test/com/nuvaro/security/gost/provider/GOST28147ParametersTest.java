@@ -52,6 +52,28 @@ class GOST28147ParametersTest {
         }
     }
 
+    /**
+     * Equal explicit tables share one native parameters context, whoever
+     * holds the array; the cache lets go of tables no service uses any more.
+     */
+    @Test
+    void equalExplicitTablesShareOneContext() throws Exception {
+        Random rng = new Random(SEED + 31);
+        byte[] table = bytes(rng, 64);
+        SubstitutionParams first = SubstitutionParams.explicit(table.clone());
+        assertSame(first, SubstitutionParams.explicit(table.clone()));
+        assertEquals(first.handle(), SubstitutionParams.of(new GOST28147ParameterSpec(table), "Default").handle());
+        assertNotEquals(first.handle(), SubstitutionParams.explicit(bytes(rng, 64)).handle());
+        assertSame(SubstitutionParams.named("e-a"), SubstitutionParams.named("1.2.643.2.2.31.1"));
+        first = null;
+        for (int i = 0; i < 200; i++) SubstitutionParams.explicit(bytes(rng, 64));
+        for (int round = 0; round < 50 && SubstitutionParams.cachedTables() > 40; round++) {
+            System.gc();
+            Thread.sleep(10);
+        }
+        assertTrue(SubstitutionParams.cachedTables() <= 40, SubstitutionParams.cachedTables() + " tables still cached");
+    }
+
     /** Our encodings equal BouncyCastle's where it can encode the set; each provider reads the other's. */
     @Test
     void encodingsAcrossProviders() throws Exception {
