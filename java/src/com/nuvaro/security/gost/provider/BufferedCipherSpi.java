@@ -3,7 +3,6 @@ package com.nuvaro.security.gost.provider;
 import java.nio.ByteBuffer;
 import java.security.ProviderException;
 import java.util.Arrays;
-import java.util.concurrent.atomic.AtomicBoolean;
 import javax.crypto.BadPaddingException;
 import javax.crypto.CipherSpi;
 import javax.crypto.IllegalBlockSizeException;
@@ -42,7 +41,7 @@ abstract class BufferedCipherSpi extends CipherSpi {
     private boolean encrypt;
     private boolean initialised;
     private int buffered;
-    private final AtomicBoolean busy = new AtomicBoolean();
+    private final CallGuard guard = new CallGuard("cipher");
 
     /** @param blockSize a power of two */
     BufferedCipherSpi(int blockSize) {
@@ -60,13 +59,11 @@ abstract class BufferedCipherSpi extends CipherSpi {
 
     /** Starts a call on this object; a call overlapping another from another thread is refused. */
     final void enterCall() {
-        if (!busy.compareAndSet(false, true)) {
-            throw new IllegalStateException("cipher used by two threads at once (JCA objects are not thread-safe)");
-        }
+        guard.enter();
     }
 
     final void exitCall() {
-        busy.setRelease(false);
+        guard.exit();
     }
 
     // ---- Set by the subclass ----------------------------------------------------

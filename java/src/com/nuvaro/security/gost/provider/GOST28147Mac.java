@@ -18,7 +18,8 @@ import javax.crypto.spec.IvParameterSpec;
  * <p>The key lives only in the native context, as two shares. {@code doFinal}
  * and {@code reset} return to the state right after init, so the object
  * computes the next message's insert under the same key. Direct buffers are
- * read in place.
+ * read in place. A call that overlaps another on the same object from
+ * another thread fails with {@link IllegalStateException}.
  */
 public final class GOST28147Mac extends MacSpi {
 
@@ -29,6 +30,7 @@ public final class GOST28147Mac extends MacSpi {
     private static final int MAC_BYTES = 4;
     private static final int CHUNK = 8192;
 
+    private final CallGuard guard = new CallGuard("MAC");
     private MacEngine engine;
     private boolean initialised;
     private final byte[] one = new byte[1];
@@ -54,16 +56,21 @@ public final class GOST28147Mac extends MacSpi {
                     + params.getClass().getName());
         }
         Gost28147Args.synchro(iv, "initial value");
-        initialised = false;
-        byte[] raw = Gost28147Args.rawKey(key);
+        guard.enter();
         try {
-            SubstitutionParams set = SubstitutionParams.of(setParams, "E-A");
-            if (engine == null) engine = new MacEngine();
-            engine.init(set, raw, iv);
+            initialised = false;
+            byte[] raw = Gost28147Args.rawKey(key);
+            try {
+                SubstitutionParams set = SubstitutionParams.of(setParams, "E-A");
+                if (engine == null) engine = new MacEngine();
+                engine.init(set, raw, iv);
+            } finally {
+                Arrays.fill(raw, (byte) 0);
+            }
+            initialised = true;
         } finally {
-            Arrays.fill(raw, (byte) 0);
+            guard.exit();
         }
-        initialised = true;
     }
 
     private MacEngine engine() {
@@ -74,18 +81,37 @@ public final class GOST28147Mac extends MacSpi {
 
     @Override
     protected void engineUpdate(byte input) {
-        one[0] = input;
-        engineUpdate(one, 0, 1);
-        one[0] = 0;
+        guard.enter();
+        try {
+            one[0] = input;
+            engine().update(one, 0, 1);
+            one[0] = 0;
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected void engineUpdate(byte[] input, int offset, int len) {
-        engine().update(input, offset, len);
+        guard.enter();
+        try {
+            engine().update(input, offset, len);
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected void engineUpdate(ByteBuffer input) {
+        guard.enter();
+        try {
+            update(input);
+        } finally {
+            guard.exit();
+        }
+    }
+
+    private void update(ByteBuffer input) {
         MacEngine e = engine();
         int pos = input.position();
         int len = input.remaining();
@@ -112,18 +138,24 @@ public final class GOST28147Mac extends MacSpi {
     @Override
     protected byte[] engineDoFinal() {
         byte[] full = new byte[MacEngine.FULL_BYTES];
+        guard.enter();
         try {
             engine().finish(full);
             return Arrays.copyOf(full, MAC_BYTES);
         } finally {
+            guard.exit();
             Arrays.fill(full, (byte) 0);
         }
     }
 
     @Override
     protected void engineReset() {
-        MacEngine e = engine;
-        if (!initialised || e == null) return;
-        e.restart();
+        guard.enter();
+        try {
+            MacEngine e = engine;
+            if (initialised && e != null) e.restart();
+        } finally {
+            guard.exit();
+        }
     }
 }

@@ -13,7 +13,8 @@ import java.security.MessageDigestSpi;
  * <p>The empty message hashes with three compressions and so differs from
  * BouncyCastle; every non-empty message gives BouncyCastle's bytes.
  * {@link #clone()} copies the native context. Direct buffers are hashed in
- * place.
+ * place. A call that overlaps another on the same object from another
+ * thread fails with {@link IllegalStateException}.
  */
 public final class GOST3411Digest extends MessageDigestSpi implements Cloneable {
 
@@ -24,6 +25,7 @@ public final class GOST3411Digest extends MessageDigestSpi implements Cloneable 
     static final int DIGEST_LENGTH = Gost3411Engine.DIGEST_BYTES;
 
     private final Gost3411Engine engine;
+    private final CallGuard guard = new CallGuard("MessageDigest");
     private final byte[] one = new byte[1];
 
     public GOST3411Digest() {
@@ -41,42 +43,77 @@ public final class GOST3411Digest extends MessageDigestSpi implements Cloneable 
 
     @Override
     protected void engineUpdate(byte input) {
-        one[0] = input;
-        engineUpdate(one, 0, 1);
-        one[0] = 0;
+        guard.enter();
+        try {
+            one[0] = input;
+            engine.update(one, 0, 1);
+            one[0] = 0;
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected void engineUpdate(byte[] input, int offset, int length) {
-        engine.update(input, offset, length);
+        guard.enter();
+        try {
+            engine.update(input, offset, length);
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected void engineUpdate(ByteBuffer input) {
-        engine.update(input);
+        guard.enter();
+        try {
+            engine.update(input);
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected byte[] engineDigest() {
-        return engine.digest();
+        guard.enter();
+        try {
+            return engine.digest();
+        } finally {
+            guard.exit();
+        }
     }
 
     @Override
     protected int engineDigest(byte[] buf, int offset, int len) throws DigestException {
         if (len < DIGEST_LENGTH) throw new DigestException("output needs " + DIGEST_LENGTH + " bytes, has " + len);
         if (offset < 0 || offset > buf.length - DIGEST_LENGTH) throw new DigestException("output range outside the array");
-        engine.digest(buf, offset);
+        guard.enter();
+        try {
+            engine.digest(buf, offset);
+        } finally {
+            guard.exit();
+        }
         return DIGEST_LENGTH;
     }
 
     @Override
     protected void engineReset() {
-        engine.reset();
+        guard.enter();
+        try {
+            engine.reset();
+        } finally {
+            guard.exit();
+        }
     }
 
     /** A digest in the same state, with a native context of its own. */
     @Override
     public Object clone() {
-        return new GOST3411Digest(engine.copy());
+        guard.enter();
+        try {
+            return new GOST3411Digest(engine.copy());
+        } finally {
+            guard.exit();
+        }
     }
 }
