@@ -73,7 +73,7 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
                     return new GOST28147ParameterSpec(IV_ONLY_SET, params.getParameterSpec(IvParameterSpec.class).getIV());
                 } catch (InvalidParameterSpecException e) {
                     throw new InvalidAlgorithmParameterException(
-                            "parameters of " + params.getAlgorithm() + " hold neither a GOST 28147-89 set nor a synchro", e);
+                            "parameters of " + Der.quote(params.getAlgorithm()) + " hold neither a GOST 28147-89 set nor a synchro", e);
                 }
             }
         }

@@ -385,10 +385,12 @@ final class GOST3410Keys {
     /** Ours as it is; another provider's GOST R 34.10 public key through its encoding or its numbers. */
     static GOST3410PublicKey toPublic(Key key) throws InvalidKeyException {
         if (key instanceof GOST3410PublicKey ours) return ours;
-        GostParameterSet.Algorithm algorithm = key instanceof PublicKey ? GostParameterSet.algorithmNamed(key.getAlgorithm()) : null;
+        String name = key instanceof PublicKey ? key.getAlgorithm() : null;
+        GostParameterSet.Algorithm algorithm = GostParameterSet.algorithmNamed(name);
         if (algorithm == null) {
             throw new InvalidKeyException("not a GOST R 34.10 public key: "
-                    + (key == null ? "null" : key.getAlgorithm() + " " + key.getClass().getName()));
+                    + (key == null ? "null" : Der.quote(key instanceof PublicKey ? name : key.getAlgorithm()) + " "
+                    + key.getClass().getName()));
         }
         try {
             if ("X.509".equalsIgnoreCase(key.getFormat())) {
@@ -419,10 +421,12 @@ final class GOST3410Keys {
             if (ours.isDestroyed()) throw new InvalidKeyException(ours + ": the key has been destroyed");
             return ours;
         }
-        GostParameterSet.Algorithm algorithm = key instanceof PrivateKey ? GostParameterSet.algorithmNamed(key.getAlgorithm()) : null;
+        String name = key instanceof PrivateKey ? key.getAlgorithm() : null;
+        GostParameterSet.Algorithm algorithm = GostParameterSet.algorithmNamed(name);
         if (algorithm == null) {
             throw new InvalidKeyException("not a GOST R 34.10 private key: "
-                    + (key == null ? "null" : key.getAlgorithm() + " " + key.getClass().getName()));
+                    + (key == null ? "null" : Der.quote(key instanceof PrivateKey ? name : key.getAlgorithm()) + " "
+                    + key.getClass().getName()));
         }
         if (key instanceof Destroyable destroyable && destroyable.isDestroyed()) {
             throw new InvalidKeyException("the private key has been destroyed");
