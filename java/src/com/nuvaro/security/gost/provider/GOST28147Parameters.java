@@ -134,7 +134,7 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
     @Override
     protected void engineInit(byte[] params, String format) throws IOException {
         if (format != null && !format.equalsIgnoreCase("ASN.1") && !format.equalsIgnoreCase("DER")) {
-            throw new IOException("unsupported parameter encoding format: " + format);
+            throw new IOException("unsupported parameter encoding format: " + Der.quote(format));
         }
         engineInit(params);
     }
@@ -176,7 +176,7 @@ public final class GOST28147Parameters extends AlgorithmParametersSpi {
     @Override
     protected byte[] engineGetEncoded(String format) throws IOException {
         if (format != null && !format.equalsIgnoreCase("ASN.1") && !format.equalsIgnoreCase("DER")) {
-            throw new IOException("unsupported parameter encoding format: " + format);
+            throw new IOException("unsupported parameter encoding format: " + Der.quote(format));
         }
         return engineGetEncoded();
     }

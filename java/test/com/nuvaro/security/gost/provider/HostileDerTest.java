@@ -201,6 +201,39 @@ class HostileDerTest {
         }
     }
 
+    @Test
+    void namesTakenFromTheCallerAreQuotedShort() throws Exception {
+        // As the JDK makes for a certificate's key of an unknown identifier: its algorithm is that identifier.
+        String huge = "1.2." + "7".repeat(100_000);
+        PublicKey foreign = new PublicKey() {
+            private static final long serialVersionUID = 1L;
+
+            @Override
+            public String getAlgorithm() {
+                return huge;
+            }
+
+            @Override
+            public String getFormat() {
+                return "X.509";
+            }
+
+            @Override
+            public byte[] getEncoded() {
+                return new byte[0];
+            }
+        };
+        assertShort(assertThrows(java.security.InvalidKeyException.class,
+                () -> Signature.getInstance("GOST3411withECGOST3410", SULTRA).initVerify(foreign)), "foreign key");
+        assertShort(assertThrows(java.security.InvalidKeyException.class,
+                () -> KeyFactory.getInstance("ECGOST3410", SULTRA).translateKey(foreign)), "foreign key");
+        assertShort(assertThrows(java.security.InvalidAlgorithmParameterException.class,
+                () -> KeyPairGenerator.getInstance("ECGOST3410", SULTRA).initialize(
+                        new java.security.spec.ECGenParameterSpec(huge))), "curve name");
+        assertShort(assertThrows(IOException.class,
+                () -> AlgorithmParameters.getInstance("GOST28147", SULTRA).init(new byte[2], huge)), "format");
+    }
+
     /** A name of one common name. */
     static byte[] name(String cn) {
         return Der.sequence(Der.element(0x31, Der.sequence(oid("2.5.4.3"), Der.element(0x0C, cn.getBytes()))));
