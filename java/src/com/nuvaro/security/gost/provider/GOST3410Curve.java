@@ -168,13 +168,14 @@ final class GOST3410Curve {
      * <li>p and q of the algorithm's size, both prime;
      * <li>a, b, x and y in [0, p), the base point (x, y) on the curve (so not
      *     the point at infinity);
-     * <li>4a&sup3; + 27b&sup2; != 0 mod p (no cusp or node);
+     * <li>4a&sup3; + 27b&sup2; != 0 mod p (no cusp or node), a != 0 and b != 0
+     *     (j-invariant neither 0 nor 1728);
      * <li>h&middot;q in the Hasse interval, |p + 1 - h&middot;q| &lt;= 2&radic;p, for
      *     h = round((p + 1) / q), the only multiple of q that can lie there
      *     when q &gt; 4&radic;p; the cofactor given must be that h;
      * <li>h&middot;q != p (no anomalous curve) and p^t != 1 mod q for t = 1 to
-     *     {@value #MOV_DEGREES}, the conditions GOST R 34.10-2001 sets on
-     *     its curves;
+     *     {@value #MOV_DEGREES} (embedding degree above 31): with the
+     *     j-invariant, the conditions GOST R 34.10-2001 sets on its curves;
      * <li>q&middot;G = O, computed here (so q is G's order, q being prime).
      * </ul>
      * These are public numbers: they are computed with {@code BigInteger}.
@@ -199,6 +200,10 @@ final class GOST3410Curve {
                 .add(BigInteger.valueOf(27).multiply(n.b.multiply(n.b))).mod(p);
         if (discriminant.signum() == 0) {
             throw new InvalidAlgorithmParameterException("the curve is singular (4a^3 + 27b^2 = 0 mod p)");
+        }
+        if (n.a.signum() == 0 || n.b.signum() == 0) {
+            throw new InvalidAlgorithmParameterException("the curve's j-invariant is " + (n.a.signum() == 0 ? "0" : "1728")
+                    + " (a or b is 0)");
         }
         BigInteger pPlusOne = p.add(BigInteger.ONE);
         BigInteger h = pPlusOne.add(q.shiftRight(1)).divide(q);

@@ -19,7 +19,7 @@ import java.security.spec.ECParameterSpec;
  * Any other is read once (each getter called once, the numbers copied) and
  * refused with {@link InvalidAlgorithmParameterException} unless p and q
  * are 256-bit primes, a, b and the base point G lie in [0, p) with G on
- * the curve, 4a&sup3; + 27b&sup2; != 0 mod p, h&middot;q lies in the Hasse
+ * the curve, 4a&sup3; + 27b&sup2; != 0 mod p, a != 0, b != 0, h&middot;q lies in the Hasse
  * interval |p + 1 - h&middot;q| &lt;= 2&radic;p for h = round((p + 1) / q),
  * which must be the cofactor given, h&middot;q != p, p^t != 1 mod q for t up
  * to 31 and q&middot;G = O. The key's {@code getParams()} then returns the

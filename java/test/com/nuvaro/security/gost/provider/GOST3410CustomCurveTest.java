@@ -89,6 +89,10 @@ class GOST3410CustomCurveTest {
             {"an order that is not G's", spec(P, A.a, A.b, gx, gy, A.q.nextProbablePrime(), 1), "q G != O"},
             {"order outside the Hasse interval",
                 spec(P, A.a, A.b, gx, gy, BigInteger.ONE.shiftLeft(255).setBit(254).nextProbablePrime(), 1), "Hasse"},
+            // y^2 = x^3 + 7 over CryptoPro-A's field, with a point of it and a prime order from the Hasse interval:
+            // refused for its j-invariant before the order is looked at.
+            {"j-invariant 0", spec(P, BigInteger.ZERO, BigInteger.valueOf(7), two, BigInteger.valueOf(15).modPow(
+                    P.add(BigInteger.ONE).shiftRight(2), P), A.q, 1), "j-invariant is 0"},
             {"wrong cofactor", spec(P, A.a, A.b, gx, gy, A.q, 2), "cofactor must be 1"},
             {"base point at infinity", new ECParameterSpec(A.ecParams.getCurve(), ECPoint.POINT_INFINITY, A.q, 1), "infinity"},
         };
