@@ -33,6 +33,8 @@ public final class GOST28147Mac extends MacSpi {
     private final CallGuard guard = new CallGuard("MAC");
     private MacEngine engine;
     private boolean initialised;
+    /** Data taken since init or the last reset: a reset has a state to restore. */
+    private boolean dirty;
     private final byte[] one = new byte[1];
 
     public GOST28147Mac() {}
@@ -59,6 +61,7 @@ public final class GOST28147Mac extends MacSpi {
         guard.enter();
         try {
             initialised = false;
+            dirty = false;
             byte[] raw = Gost28147Args.rawKey(key);
             try {
                 SubstitutionParams set = SubstitutionParams.of(setParams, "E-A");
@@ -83,8 +86,10 @@ public final class GOST28147Mac extends MacSpi {
     protected void engineUpdate(byte input) {
         guard.enter();
         try {
+            MacEngine e = engine();
+            dirty = true;
             one[0] = input;
-            engine().update(one, 0, 1);
+            e.update(one, 0, 1);
             one[0] = 0;
         } finally {
             guard.exit();
@@ -95,7 +100,9 @@ public final class GOST28147Mac extends MacSpi {
     protected void engineUpdate(byte[] input, int offset, int len) {
         guard.enter();
         try {
-            engine().update(input, offset, len);
+            MacEngine e = engine();
+            dirty = true;
+            e.update(input, offset, len);
         } finally {
             guard.exit();
         }
@@ -113,6 +120,7 @@ public final class GOST28147Mac extends MacSpi {
 
     private void update(ByteBuffer input) {
         MacEngine e = engine();
+        dirty = true;
         int pos = input.position();
         int len = input.remaining();
         if (input.hasArray()) {
@@ -141,6 +149,7 @@ public final class GOST28147Mac extends MacSpi {
         guard.enter();
         try {
             engine().finish(full);
+            dirty = false;
             return Arrays.copyOf(full, MAC_BYTES);
         } finally {
             guard.exit();
@@ -148,12 +157,16 @@ public final class GOST28147Mac extends MacSpi {
         }
     }
 
+    /** Back to the state after init; nothing to do right after init or doFinal. */
     @Override
     protected void engineReset() {
         guard.enter();
         try {
             MacEngine e = engine;
-            if (initialised && e != null) e.restart();
+            if (initialised && dirty && e != null) {
+                e.restart();
+                dirty = false;
+            }
         } finally {
             guard.exit();
         }
