@@ -1,6 +1,7 @@
-// The natives of the provider's engine class: the data of the 28147-89 modes
-// and of the 34.11-94 hash as ranges of Java arrays or of direct buffers, and
-// secrets held as two shares in native blocks.
+// The natives of the provider's engine class: the version of the natives'
+// interface, the data of the 28147-89 modes and of the 34.11-94 hash as
+// ranges of Java arrays or of direct buffers, and secrets held as two shares
+// in native blocks.
 //
 // A range of an array is copied in and out a bounded piece at a time
 // (sultra_transform_range, sultra_update_range): only its own bytes are
@@ -52,6 +53,8 @@ auto update_with(jlong ctx) {
 }
 
 }  // namespace
+
+SULTRA_ENGINE_NATIVE(jint, interfaceVersion)(JNIEnv*, jclass) { return SULTRA_NATIVE_INTERFACE; }
 
 // ---- 28147-89 and 34.11-94 data ---------------------------------------------
 

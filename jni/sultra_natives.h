@@ -134,8 +134,15 @@ struct sultra_kind_info {
     X(jint, sultra_1GOST_1R3411_1final, (JNIEnv*, jclass, jlong ctx, jbyteArray digest))                      \
     X(jint, sultra_1GOST_1R3411_1clear, SULTRA_CONTEXT_ONLY)
 
+// The version of the natives' interface, which NativeEngine.interfaceVersion
+// returns: the jar's classes refuse a library that reports another one. Raise
+// it whenever a native is added or removed, or changes what it takes,
+// returns or stores, or a context's layout changes.
+inline constexpr jint SULTRA_NATIVE_INTERFACE = 1;
+
 // com.nuvaro.security.gost.provider.NativeEngine
 #define SULTRA_ENGINE_NATIVES(X)                                                                  \
+    X(jint, interfaceVersion, (JNIEnv*, jclass))                                                  \
     X(jint, ecbEncrypt, SULTRA_RANGE_TRANSFORM)                                                   \
     X(jint, ecbDecrypt, SULTRA_RANGE_TRANSFORM)                                                   \
     X(jint, gammaCrypt, SULTRA_RANGE_TRANSFORM)                                                   \

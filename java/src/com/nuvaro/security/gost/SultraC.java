@@ -16,7 +16,10 @@ package com.nuvaro.security.gost;
  * system property {@value #LIBRARY_PATH_PROPERTY} when it is set, else a
  * copy already loaded into this class loader, else the copy the jar carries
  * for this platform, else {@code System.loadLibrary("kelvadsultra")} from
- * {@code java.library.path}.
+ * {@code java.library.path}. Before any native is used, a few known answers
+ * of the standards' examples check the loaded file through these natives: a
+ * file that is not a kelvadsultra library, or whose answers differ, is
+ * refused with an {@link UnsatisfiedLinkError} that names it and says why.
  */
 public final class SultraC {
 

@@ -31,6 +31,12 @@ final class NativeEngine {
 
     private NativeEngine() {}
 
+    /**
+     * The version of the natives' interface this library was built with;
+     * {@link NativeLoader} refuses a library whose version is not its own.
+     */
+    static native int interfaceVersion();
+
     // ---- GOST 28147-89 data ranges ------------------------------------------
 
     static native int ecbEncrypt(long ctx, byte[] in, int inOffset, byte[] out, int outOffset, int length);

@@ -8,7 +8,10 @@ import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.Enumeration;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.JarOutputStream;
@@ -220,5 +223,102 @@ class NativeLoadingTest {
         assertEquals(4, run.lines().stream().filter(l -> l.equals("digest " + ABC_DIGEST)).count(), run.lines().toString());
         assertEquals("4", run.line("mapped"), run.lines().toString());
         assertEquals("null", run.line("property"));
+    }
+
+    // ---- The check of a loaded library -------------------------------------
+
+    /** Compiles a one-file C shared object with {@code cc}, linking {@code extra}. */
+    private static Path sharedObject(Path dir, String name, String source, String... extra) throws Exception {
+        Path c = dir.resolve(name + ".c");
+        Files.writeString(c, source);
+        Path so = dir.resolve("lib" + name + ".so");
+        List<String> command = new java.util.ArrayList<>(List.of("cc", "-shared", "-fPIC", "-o", so.toString(), c.toString()));
+        command.addAll(List.of(extra));
+        Process cc = new ProcessBuilder(command).redirectErrorStream(true).start();
+        String output = new String(cc.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(cc.waitFor(60, TimeUnit.SECONDS), "cc did not finish");
+        assertEquals(0, cc.exitValue(), output);
+        return so;
+    }
+
+    /**
+     * Links a shim to our library (kept though the shim uses none of it): the
+     * virtual machine looks a native up in the shim, then in the library.
+     */
+    private static String[] linkedToOurs() {
+        Path ours = Path.of(System.getProperty("kelvadsultra.library")).toAbsolutePath();
+        return new String[] {"-Wl,--no-as-needed", ours.toString(), "-Wl,-rpath," + ours.getParent()};
+    }
+
+    /** A copy of our library whose export of {@code symbol} is renamed, as a build without that native. */
+    private static Path withoutExport(Path dir, String symbol) throws IOException {
+        byte[] library = Files.readAllBytes(Path.of(System.getProperty("kelvadsultra.library")));
+        byte[] name = symbol.getBytes(StandardCharsets.US_ASCII);
+        int renamed = 0;
+        for (int i = 0; i + name.length < library.length; i++) {
+            if (library[i + name.length] == 0 && Arrays.equals(library, i, i + name.length, name, 0, name.length)) {
+                library[i + name.length - 1] = 'X';
+                renamed++;
+            }
+        }
+        assertTrue(renamed > 0, symbol);
+        return Files.write(dir.resolve("libolder.so"), library);
+    }
+
+    private enum Variant { FOREIGN, WRONG_INTERFACE, OLDER_BUILD, WRONG_ANSWER }
+
+    /**
+     * The library named by kelvadsultra.library is checked before anything
+     * uses it. A shared object that is not ours, or whose known answers
+     * differ, is refused at the first use of SultraC and by every service;
+     * one without the engine's version native, or with another version,
+     * still serves SultraC (its natives give the standard's answers) and is
+     * refused by every service. Each refusal names the file and why.
+     */
+    @ParameterizedTest
+    @org.junit.jupiter.params.provider.EnumSource(Variant.class)
+    void aLibraryThatIsNotOursOrFailsItsCheckIsRefused(Variant variant, @TempDir Path dir) throws Exception {
+        Path library = switch (variant) {
+            case FOREIGN -> sharedObject(dir, "foreign", "int foreign_answer(void) { return 42; }\n");
+            case WRONG_INTERFACE -> sharedObject(dir, "newer",
+                    "int Java_com_nuvaro_security_gost_provider_NativeEngine_interfaceVersion(void *env, void *cls)"
+                    + " { return 99; }\n", linkedToOurs());
+            case OLDER_BUILD -> withoutExport(dir, "Java_com_nuvaro_security_gost_provider_NativeEngine_interfaceVersion");
+            // The digest's final leaves the output as it was: all zero.
+            case WRONG_ANSWER -> sharedObject(dir, "broken",
+                    "int Java_com_nuvaro_security_gost_SultraC_sultra_1GOST_1R3411_1final(void *env, void *cls,"
+                    + " long long ctx, void *digest) { return 0; }\n", linkedToOurs());
+        };
+        String path = library.toString();
+        Run run = FreshJvm.run(dir, "NoLibrary", NO_LIBRARY, FreshJvm.apiJar(), "-Dkelvadsultra.library=" + path,
+                "-Dchild.sultrac.first=true");
+        String all = String.join("\n", run.lines());
+        assertEquals(0, run.exit(), all);
+        String refusal = switch (variant) {
+            case FOREIGN -> "kelvadsultra: " + path + " is not a kelvadsultra library: it lacks the native "
+                    + "'long com.nuvaro.security.gost.SultraC.sultra_Random_State()'";
+            case WRONG_INTERFACE -> "kelvadsultra: " + path + " is not a kelvadsultra library of native interface "
+                    + NativeLoader.NATIVE_INTERFACE + ": it reports interface 99";
+            case OLDER_BUILD -> "kelvadsultra: " + path + " is not a kelvadsultra library of native interface "
+                    + NativeLoader.NATIVE_INTERFACE + ": it lacks the native "
+                    + "'int com.nuvaro.security.gost.provider.NativeEngine.interfaceVersion()' (an older build?)";
+            case WRONG_ANSWER -> "kelvadsultra: " + path + " fails its self-test: GOST R 34.11-94 digest differs "
+                    + "from the known answer";
+        };
+        String error = "java.lang.UnsatisfiedLinkError: " + refusal;
+        if (variant == Variant.FOREIGN || variant == Variant.WRONG_ANSWER) {
+            assertEquals(error, run.line("sultrac.0"), all);
+        } else {
+            assertEquals("ok ", run.line("sultrac"), all);
+        }
+        assertTrue(run.line("construct").startsWith("ok Sultra "), all);
+        for (String[] c : new String[][] {{"digest", "0"}, {"cipher", "1"}, {"signature", "0"}, {"again", "0"}}) {
+            int at = Integer.parseInt(c[1]);
+            String provider = run.line(c[0] + "." + at);
+            assertNotNull(provider, c[0] + "\n" + all);
+            assertTrue(provider.startsWith("java.security.ProviderException: ") && provider.endsWith(refusal), provider);
+            assertEquals(error, run.line(c[0] + "." + (at + 1)), all);
+        }
+        assertFalse(all.contains("ExceptionInInitializerError") || all.contains("NoClassDefFoundError"), all);
     }
 }
