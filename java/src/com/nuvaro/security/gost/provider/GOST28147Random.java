@@ -8,13 +8,15 @@ import java.security.SecureRandomSpi;
  * {@code SecureRandom} GOST28147PRNG: the natives' strengthened output
  * (generator words encrypted with GOST 28147-89 under a fresh key per call).
  *
- * <p>Every instance draws from the library's default random state. That
- * state seeds itself once per process (timing and the operating system's
- * random source), every draw through it holds a process-wide lock, so
- * instances are safe on any thread and cost no native memory or seeding
+ * <p>Every instance draws from the library's default random state, which is
+ * the calling thread's own: set up on the thread's first draw from the
+ * operating system's random source and the strengthened output of one
+ * process-wide state (only that state seeds from timing, once per process),
+ * then drawn from without a lock. No two threads ever draw from one state,
+ * so instances are safe on any thread and cost no native memory or seeding
  * delay of their own; an own state per instance would add a native context
- * to release and a first-draw seeding pause for each instance, and would
- * need locking of its own.
+ * to release, a first-draw seeding pause for each instance, and locking of
+ * its own.
  *
  * <p>{@link #engineSetSeed} mixes nothing in: the natives offer no way to add
  * entropy to a state, and ignoring the seed is the safe choice, since a

@@ -60,8 +60,9 @@ public final class SultraProvider extends Provider {
                 List.of("GOST", "GOST-28147", "1.2.643.2.2.21"), Map.of());
         add("AlgorithmParameters", "GOST28147", "GOST28147Parameters",
                 List.of("GOST", "GOST-28147", "1.2.643.2.2.21"), Map.of());
-        // Every draw goes through the natives' default state, which holds a
-        // process-wide lock: SecureRandom need not serialise the calls itself.
+        // Every draw goes through the natives' default state, which is the
+        // calling thread's own (no two threads ever draw from one state, and
+        // no draw takes a lock): SecureRandom need not serialise the calls.
         add("SecureRandom", "GOST28147PRNG", "GOST28147Random",
                 List.of(), Map.of("ThreadSafe", "true"));
         List<String> keyAliases = List.of("ECGOST-3410", "GOST-3410-2001", "1.2.643.2.2.19", "1.2.643.2.2.98");
