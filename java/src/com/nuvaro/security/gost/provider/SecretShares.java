@@ -1,7 +1,5 @@
 package com.nuvaro.security.gost.provider;
 
-import java.util.Objects;
-
 /**
  * A secret of up to 64 bytes held as two shares in a native block, formed
  * only into a caller's array and re-randomised on every read.
@@ -27,19 +25,6 @@ final class SecretShares implements AutoCloseable {
         long h = s.ctx.enter();
         try {
             Status.check(NativeEngine.secretGenerate(h), "secret generation");
-        } finally {
-            s.ctx.exit();
-        }
-        return s;
-    }
-
-    /** A new secret holding {@code length} bytes of {@code value} from {@code offset}. */
-    static SecretShares of(byte[] value, int offset, int length) {
-        Objects.checkFromIndexSize(offset, length, value.length);
-        SecretShares s = new SecretShares(length);
-        long h = s.ctx.enter();
-        try {
-            Status.check(NativeEngine.secretSet(h, value, offset, length), "secret import");
         } finally {
             s.ctx.exit();
         }
