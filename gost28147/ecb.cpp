@@ -43,7 +43,9 @@ void crypt_one(const std::uint32_t* t, const std::uint32_t* a, const std::uint32
 
 // An output that starts inside the input, after its start, would overwrite
 // input blocks not yet read by a group of lanes or a vector group; there the
-// blocks go one at a time, first to last, which is the defined result.
+// blocks go one at a time, first to last, each read just before its output
+// is written, so a block the call has already written is read back as it
+// was written (the same bytes as the single-block transform in a loop).
 bool output_ahead_of_input(const std::uint8_t* in, const std::uint8_t* out, std::int32_t length) noexcept {
     const auto i = reinterpret_cast<std::uintptr_t>(in);
     const auto o = reinterpret_cast<std::uintptr_t>(out);

@@ -123,7 +123,9 @@ sultra_status GOST_28147_gamma_crypt(GOST_28147_Gamma* ctx, const std::uint8_t* 
     // them (its gamma stays for the next call). The fused XOR reads a group
     // of input blocks before it writes them, so an output that starts inside
     // the input, after its first byte, and a partial block take the
-    // byte-ordered XOR instead, which gives the defined result.
+    // byte-ordered XOR instead: output byte i is gamma byte i XOR input
+    // byte i as it stands when byte i is made, so bytes the call has
+    // already written are read back (as one byte at a time gives).
     const auto in_address = reinterpret_cast<std::uintptr_t>(in);
     const auto out_address = reinterpret_cast<std::uintptr_t>(out);
     const bool forward_overlap =

@@ -159,7 +159,9 @@ sultra_status gamma_fb_crypt(GOST_28147_Gamma_FB* ctx, direction dir, const std:
 
     // An output that starts inside the input, after its first byte, would
     // overwrite input bytes that the whole-block paths read later: such a
-    // call is processed byte by byte, which is the defined result.
+    // call is processed byte by byte, first to last, each input byte read
+    // just before its output byte is written, so bytes the call has already
+    // written are read back as input (as one byte at a time gives).
     const auto in_address = reinterpret_cast<std::uintptr_t>(in);
     const auto out_address = reinterpret_cast<std::uintptr_t>(out);
     const bool forward_overlap =

@@ -23,8 +23,10 @@ std::vector<std::uint32_t> key_words(const GOST_28147_ECB& ctx) {
     return k;
 }
 
-// Block-by-block, first to last, through the single-block transform: the
-// defined result, with the same overlap behaviour as the definition.
+// Block by block, first to last, through the single-block transform, each
+// block read just before its output is written: what every path must give,
+// also for an output that overlaps the input (a block the call has already
+// written is read back as it was written).
 void ecb_by_blocks(const GOST_28147_ECB& ctx, bool encrypt, const std::uint8_t* in, std::uint8_t* out, int length) {
     for (int i = 0; i < length; i += 8) {
         std::uint32_t n[2] = {sultra_load_le32(in + i), sultra_load_le32(in + i + 4)};

@@ -1,5 +1,5 @@
-// Behaviours of the key-pair and curve operations found to differ from what
-// the library is meant to do. Each test states the expected behaviour.
+// The built-in default curve context, once cleared through its address, is
+// set again by the next init that selects it.
 #include "sign_fixture.h"
 
 namespace {
@@ -22,7 +22,7 @@ void set_example_curve(GOST_R3410_Params* params) {
 // 16..23 of any key-pair context bound with 0, through mem_read), so Java can
 // clear it with params_clear; the next init with 0 must set it again instead
 // of refusing every default-curve init for the rest of the process.
-TEST(Review, DefaultCurveContextClearedThroughItsAddressIsSetAgainByTheNextInit) {
+TEST(DefaultCurve, ClearedThroughItsAddressIsSetAgainByTheNextInit) {
     KeyPair first;
     auto* shared = const_cast<GOST_R3410_Params*>(first->params);
     ASSERT_NE(shared, nullptr);

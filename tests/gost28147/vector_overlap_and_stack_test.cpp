@@ -1,5 +1,7 @@
-// Review of the fast paths of the parallel modes: results that must not
-// depend on which path a call takes.
+// The vector paths of the parallel modes against two hazards of working on
+// many blocks at once: an output that starts inside its input, after it,
+// gives the table path's bytes; and no key share broadcast into a vector
+// register stays in the dead stack after a call.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +19,7 @@
 
 namespace {
 
-struct Review2Vector : ::testing::TestWithParam<GOST_28147_Vector_Path> {
+struct VectorOverlapAndStack : ::testing::TestWithParam<GOST_28147_Vector_Path> {
     GOST_28147_Vector_Path path = GetParam();
     void SetUp() override {
         if (!GOST_28147_vector_force(path)) GTEST_SKIP() << "the processor lacks this vector path";
@@ -42,11 +44,12 @@ std::vector<std::uint8_t> gamma_run(GOST_28147_Vector_Path path, std::vector<std
     return buffer;
 }
 
-// An output that starts inside the input, after it: the defined result takes
-// input byte i only when output byte i is made, so bytes already written by
-// the call are read back. ECB and feedback send such calls block by block;
-// gamma's table path XORs byte by byte; its vector path must agree.
-TEST_P(Review2Vector, GammaWithOutputAheadOfInputMatchesTablePath) {
+// An output that starts inside the input, after it: the result is that of
+// working first to last, reading input byte i only when output byte i is
+// made, so bytes the call has already written are read back as input. ECB
+// and feedback send such calls block by block; gamma's table path XORs byte
+// by byte; its vector path must give the same bytes.
+TEST_P(VectorOverlapAndStack, GammaWithOutputAheadOfInputMatchesTablePath) {
     std::mt19937 rng(7);
     std::vector<std::uint8_t> start(4096);
     for (auto& b : start) b = static_cast<std::uint8_t>(rng());
@@ -122,7 +125,7 @@ __attribute__((noinline)) void call(Call kind, const std::uint8_t* key, std::uin
 // The key shares a call used must not stay on the stack after it: the vector
 // transforms wipe their broadcast arrays, but none of the copies of them, and
 // the chains broadcast a key word for each round.
-TEST_P(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
+TEST_P(VectorOverlapAndStack, NoBroadcastKeyWordsLeftOnTheStack) {
     const std::uint8_t key[32] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
                                   0xCC, 0xDD, 0xEE, 0xF0, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69,
                                   0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0x13, 0x57};
@@ -141,7 +144,7 @@ TEST_P(Review2Vector, NoBroadcastKeyWordsLeftOnTheStack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Review2Vector,
+INSTANTIATE_TEST_SUITE_P(Paths, VectorOverlapAndStack,
                          ::testing::Values(GOST_28147_Vector_Path::avx2, GOST_28147_Vector_Path::avx512),
                          [](const auto& info) {
                              return info.param == GOST_28147_Vector_Path::avx2 ? "avx2" : "avx512";
