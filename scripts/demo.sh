@@ -3,7 +3,10 @@
 # tool end to end: the digest of a file (the argument, when it names one) or
 # of a message (the argument otherwise), a new key pair, a signature and its
 # check, and the same signature checked by openssl's GOST engine when it is
-# there.
+# there. Last, the program of java/demo runs the library through its raw
+# natives (SultraC): random bytes, the 28147-89 modes (ECB, gamma, gamma with
+# feedback, the imitation insert), the digest of the same input, curve
+# parameters set and read back, and a signature on the example curve.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -19,6 +22,9 @@ if (sultra_require_packages openssl libengine-gost-openssl) && openssl engine go
 fi
 
 export KELVADSULTRA_JAR="$PWD/build-demo/java/kelvadsultra.jar"
+demo_jar="$PWD/build-demo/java/kelvadsultra-demo.jar"
+java="java"
+[ -n "${JAVA_HOME:-}" ] && [ -x "$JAVA_HOME/bin/java" ] && java="$JAVA_HOME/bin/java"
 export PATH="$PWD/scripts:$PATH"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -69,3 +75,6 @@ if [ "$have_openssl" = yes ]; then
 else
     echo "# (openssl's GOST engine is not available: the openssl steps are skipped)"
 fi
+
+echo "# the same library through its natives (SultraC), as java/demo calls them"
+show "$java" -cp "$demo_jar:$KELVADSULTRA_JAR" com.nuvaro.security.gost.demo.Demo "$file"
