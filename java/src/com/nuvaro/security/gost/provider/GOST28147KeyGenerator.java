@@ -67,8 +67,9 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
     /**
      * A raw 32-byte GOST28147 key held as native shares, that can be
      * destroyed. Equal to any {@code SecretKey} with the same algorithm and
-     * bytes, such as a {@code SecretKeySpec}; its hash code depends on the
-     * algorithm only, so that no function of the key is kept or handed out.
+     * bytes, such as a {@code SecretKeySpec}, and hashed as
+     * {@code SecretKeySpec} hashes those bytes, so that equal keys of either
+     * class hash alike; the bytes are formed for that and wiped at once.
      */
     static final class GeneratedKey implements SecretKey {
         private static final long serialVersionUID = 2L;
@@ -132,7 +133,14 @@ public final class GOST28147KeyGenerator extends KeyGeneratorSpi {
 
         @Override
         public int hashCode() {
-            return "gost28147".hashCode();
+            // SecretKeySpec's rule; a destroyed key, equal to nothing but itself, hashes by its name.
+            byte[] key = getEncoded();
+            int h = 0;
+            if (key != null) {
+                for (int i = 1; i < key.length; i++) h += key[i] * i;
+                Arrays.fill(key, (byte) 0);
+            }
+            return h ^ "gost28147".hashCode();
         }
 
         @Override

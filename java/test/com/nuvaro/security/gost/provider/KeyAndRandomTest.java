@@ -58,8 +58,8 @@ class KeyAndRandomTest {
         SecretKeySpec sameKey = new SecretKeySpec(key.getEncoded(), "GOST28147");
         assertEquals(sameKey, key);
         assertEquals(key, sameKey);
-        // The hash code is the algorithm's alone: no function of the key bytes is handed out.
-        assertEquals(KeyGenerator.getInstance("GOST28147", SULTRA).generateKey().hashCode(), key.hashCode());
+        // Equal objects hash alike, whichever class each is.
+        assertEquals(sameKey.hashCode(), key.hashCode());
         assertNotEquals(key, new SecretKeySpec(new byte[32], "GOST28147"));
         assertNotEquals(key, new SecretKeySpec(key.getEncoded(), "AES"));
 
