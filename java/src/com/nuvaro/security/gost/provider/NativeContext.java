@@ -99,29 +99,6 @@ final class NativeContext implements AutoCloseable {
         return new NativeContext(h, clear, bytes);
     }
 
-    // ---- Transitional: the forms the SPIs used before the engine layer -------
-
-    /** Takes ownership of a constructed handle, outside the budget. */
-    NativeContext(long handle, LongToIntFunction clear) {
-        this(checked(handle), clear, 0);
-    }
-
-    private static long checked(long handle) {
-        if (handle == 0) throw new IllegalArgumentException("native context handle is 0");
-        return handle;
-    }
-
-    /** The handle without marking the context busy. */
-    long handle() {
-        return shared();
-    }
-
-    static void check(int status, String operation) {
-        Status.check(status, operation);
-    }
-
-    // -------------------------------------------------------------------------
-
     /** Marks the context busy and returns its handle; see the class comment. */
     long enter() {
         if (!STATE.compareAndSet(this, IDLE, BUSY)) {
