@@ -2,7 +2,8 @@
 # Builds the library and runs every test: the GoogleTest suites in a normal
 # build, in an AddressSanitizer + UndefinedBehaviorSanitizer build and in a
 # ThreadSanitizer build, the JUnit suite in a real JVM with -Xcheck:jni, the
-# constant-time test under Valgrind, and every fuzz target for a short time.
+# constant-time test under Valgrind, and every fuzz target (the native ones
+# and the Java driver over the DER readers) for a short time.
 # Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,5 +36,9 @@ bash scripts/ctime.sh
 # Every fuzz target, in the default and the portable build, for a short
 # fixed time on its checked-in corpus; any finding fails the run.
 bash scripts/fuzz.sh "${SULTRA_FUZZ_SECONDS:-15}"
+
+# The Java fuzz driver over the provider's DER readers (keys, parameters,
+# certificates through the JDK's factory), for the same time.
+bash scripts/fuzz_java.sh "${SULTRA_FUZZ_SECONDS:-15}"
 
 echo "All tests passed."
