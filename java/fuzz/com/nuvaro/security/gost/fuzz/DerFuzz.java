@@ -84,6 +84,8 @@ public final class DerFuzz {
     private static final int MAX_MESSAGE = 512;
     /** Accepted inputs kept per kind, beside the seeds. */
     private static final int MAX_KEPT = 300;
+    /** The largest accepted input kept: larger ones are tried, not bred from. */
+    private static final int MAX_KEPT_INPUT = 16 << 10;
     private static final HexFormat HEX = HexFormat.of();
 
     private final Provider sultra = new SultraProvider();
@@ -159,7 +161,7 @@ public final class DerFuzz {
                 if (problem == null && took > SLOW_NANOS) problem = "slow: " + took / 1_000_000 + " ms for " + bytes.length + " bytes";
             }
             if (problem != null) return report("input " + n + " of seed " + seed, input, problem);
-            if (lastAccepted) keep(rng, input, seedsOf.get(kind));
+            if (lastAccepted && bytes.length <= MAX_KEPT_INPUT) keep(rng, input, seedsOf.get(kind));
             n++;
         }
         System.out.printf("DerFuzz: %d inputs in %d s, no finding; corpus %d (%d seeds)%n", n, seconds, corpus.size(), seedCount);
@@ -418,6 +420,7 @@ public final class DerFuzz {
         int[] e = elements.get(rng.nextInt(elements.size()));
         byte[] copy = Arrays.copyOfRange(in, e[0], e[2]);
         int times = rng.nextInt(4) == 0 ? 1 + rng.nextInt(2000) : 1;
+        times = Math.max(1, Math.min(times, (MAX_INPUT - in.length) / Math.max(1, copy.length)));
         byte[] piece = new byte[copy.length * times];
         for (int i = 0; i < times; i++) System.arraycopy(copy, 0, piece, i * copy.length, copy.length);
         return edit(rng, in, e[2], 0, piece, e);
