@@ -95,7 +95,8 @@ class ChurnTest {
 
     @Test
     void twelveThreadsChurningTablesDigestsAndMacs(@TempDir Path dir) throws Exception {
-        FreshJvm.Run run = FreshJvm.run(dir, "Churn", CHURN, FreshJvm.apiJar(), "-Xmx256m");
+        FreshJvm.Run run = FreshJvm.run(dir, "Churn", CHURN, FreshJvm.apiJar(), "-Xmx256m", "-Xms256m",
+                "-XX:+AlwaysPreTouch");
         String grown = run.line("grown");
         assertNotNull(grown, run.lines().toString());
         long objects = Long.parseLong(run.line("objects"));

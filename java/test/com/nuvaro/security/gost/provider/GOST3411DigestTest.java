@@ -227,7 +227,9 @@ class GOST3411DigestTest {
         // A small heap and native budget of its own: collections come often, so
         // the measure is native memory, not the heap or the contexts the budget
         // lets wait for a collection; a leak of a million contexts is > 100 MiB.
-        FreshJvm.Run run = FreshJvm.run(dir, "Churn", CHURN, FreshJvm.apiJar(), "-Xmx64m",
+        // The heap is committed and touched from the start, so that its own
+        // growth is not counted.
+        FreshJvm.Run run = FreshJvm.run(dir, "Churn", CHURN, FreshJvm.apiJar(), "-Xmx64m", "-Xms64m", "-XX:+AlwaysPreTouch",
                 "-Dkelvadsultra.nativeBudget=" + (8 << 20), "-Dchurn.kind=" + kind);
         String grown = run.line("grown");
         assertNotNull(grown, run.lines().toString());

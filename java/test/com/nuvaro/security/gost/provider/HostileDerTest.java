@@ -33,6 +33,13 @@ import org.junit.jupiter.api.function.Executable;
  */
 class HostileDerTest {
 
+    /**
+     * Each hostile input is handled in about a millisecond here; the budget is
+     * generous for a loaded two-core machine, and still far below what the
+     * quadratic readers took on a megabyte (minutes).
+     */
+    private static final Duration BUDGET = Duration.ofSeconds(10);
+
     static final Provider SULTRA = new SultraProvider();
     static final HexFormat HEX = HexFormat.of();
     static final int MB = 1 << 20;
@@ -146,7 +153,7 @@ class HostileDerTest {
 
     /** Runs {@code refusal}, which must throw {@code type} with short messages, within a few seconds. */
     static void refusedQuickly(String what, Class<? extends Throwable> type, Executable refusal) {
-        assertTimeoutPreemptively(Duration.ofSeconds(3), () -> assertShort(assertThrows(type, refusal, what), what), what);
+        assertTimeoutPreemptively(BUDGET, () -> assertShort(assertThrows(type, refusal, what), what), what);
     }
 
     @Test
@@ -187,7 +194,7 @@ class HostileDerTest {
         // Attributes are skipped, in bounded time too.
         byte[] attributes = Der.sequence(Der.element(Der.INTEGER, new byte[] {0}), algorithm,
                 Der.element(Der.OCTET_STRING, key), Der.element(0xA0, new byte[MB]));
-        assertTimeoutPreemptively(Duration.ofSeconds(3), () -> kf.generatePrivate(new PKCS8EncodedKeySpec(attributes)));
+        assertTimeoutPreemptively(BUDGET, () -> kf.generatePrivate(new PKCS8EncodedKeySpec(attributes)));
         byte[] iv = Der.element(Der.OCTET_STRING, new byte[8]);
         Object[][] parameterCases = {
             {"huge arc in the set identifier", Der.sequence(iv, hugeArc(MB))},
