@@ -12,6 +12,17 @@
 // call may write (its context, the Random_State it draws from); mem_read,
 // mem_write, clone and the random natives byte for byte against a model.
 //
+// NativeEngine's natives are driven the same way (op codes with the top bit
+// set): the range natives with arrays of every length, hostile offsets and
+// lengths and ranges of one array that overlap, the direct natives with
+// buffers over driver memory, slices of one memory that overlap, heap and
+// null buffers, and secret blocks made, filled, set and read. Their checks:
+// 14 for a block too small, 15 for handle 0, a null array or buffer, a range
+// outside it or a partial overlap; never a pin; bytes written only inside
+// the output range and only on status 0 (a region copy made to fail midway
+// may leave part of the output range written); a secret's value as the
+// model keeps it, its shares changed by a read, its header never.
+//
 // Raw pointers are outside what the library can defend, so the driver never
 // lets a mem_write leave a block whose tag names a kind with random/params
 // pointers (offsets 8..23) holding pointers no init would have recorded, never
@@ -25,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "fake_jni.h"
@@ -39,6 +52,7 @@
 #include "sultra_types.h"
 
 #define N(name) Java_com_nuvaro_security_gost_SultraC_##name
+#define E(name) Java_com_nuvaro_security_gost_provider_NativeEngine_##name
 
 // The driver's own bookkeeping (copies, hashes and comparisons of every
 // block and array after every call, the filling of new arrays) carries no
@@ -65,6 +79,8 @@ const bool trace = std::getenv("NATIVES_TRACE") != nullptr;
 constexpr std::size_t MAX_OPS = 64;
 constexpr std::size_t MAX_POOL = 24;
 constexpr std::size_t MAX_ARRAYS = 96;
+constexpr std::size_t MAX_MEMORIES = 8;  // driver memory behind direct buffers
+constexpr std::size_t MAX_BUFFERS = 32;  // direct buffer objects, slices included
 constexpr int MAX_BIG = 2;     // blocks of a GOST_R3410_Params' size
 constexpr int MAX_HEAVY = 4;   // point multiplications (1 each) and curve sets (3)
 constexpr std::size_t BIG = sizeof(GOST_R3410_Params);
@@ -428,7 +444,7 @@ struct Driver {
 
     // ---- Operations ---------------------------------------------------------
 
-    UNTRACED void add_block(jlong h, std::size_t size, const char* op) {
+    UNTRACED void add_block(jlong h, std::size_t size, const char* op, bool seedable = true) {
         CHECK(h != 0);
         CHECK(sultra_block_size(bytes_of(h)) == size, static_cast<long>(size));
         // Compared a page at a time: the sanitizers check each call's range once.
@@ -440,7 +456,7 @@ struct Driver {
         Block b{h, size, false, {}, 0};
         // A block that fits a Random_State but no tagged kind serves as one:
         // seeded here, as Java would write its lanes and seeded field.
-        if (size >= sizeof(Random_State) && size < SMALLEST_POINTER_KIND) seed(b);
+        if (seedable && size >= sizeof(Random_State) && size < SMALLEST_POINTER_KIND) seed(b);
         remember(b);
         pool.push_back(std::move(b));
         (void)op;
@@ -719,6 +735,365 @@ struct Driver {
         status_call(op, kind, ctx, {}, Shape::clear, {}, false, [&] { return native(env, nullptr, ctx); });
     }
 
+    // ---- NativeEngine ---------------------------------------------------------
+
+    // Driver memory behind direct buffers: exactly `size` bytes on the heap,
+    // so that AddressSanitizer sees any access past its end.
+    struct Memory {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
+        std::vector<std::uint8_t> copy;  // last known contents
+    };
+    // A direct buffer over [offset, offset + capacity) of a memory, or a heap
+    // buffer (no memory, no address).
+    struct Buffer {
+        jobject object;
+        int memory;  // -1: a heap buffer
+        std::size_t offset;
+        std::size_t capacity;
+    };
+    std::vector<Memory> memories;
+    std::vector<Buffer> buffers;
+    int last_buffer = -1;
+    int region_failure = -1;  // region copies that succeed before one raises (-1: none raises)
+
+    // A buffer argument: an index into `buffers`, -1 for null. New buffers
+    // are heap buffers (2), slices of an earlier memory (3 to 8), which may
+    // overlap other buffers over it, or whole new memories (9 to 15: a
+    // length from a table; 16 and up: any length to 4096).
+    int buffer() {
+        const std::uint8_t d = in.byte();
+        if (d == 0) return -1;
+        if (d == 1 && last_buffer >= 0) return last_buffer;
+        if (d >= 0xF0 && !buffers.empty()) return last_buffer = static_cast<int>(in.byte() % buffers.size());
+        if (buffers.size() >= MAX_BUFFERS) return last_buffer;
+        if (d == 2) {
+            buffers.push_back({jni.direct(nullptr, 0), -1, 0, 0});
+        } else if ((d <= 8 || memories.size() >= MAX_MEMORIES) && !memories.empty()) {
+            const auto m = static_cast<int>(in.byte() % memories.size());
+            const std::size_t size = memories[static_cast<std::size_t>(m)].size;
+            const std::size_t offset = in.u16() % (size + 1);
+            const std::size_t capacity = in.u16() % (size - offset + 1);
+            std::uint8_t* base = memories[static_cast<std::size_t>(m)].bytes.get();
+            buffers.push_back({jni.direct(base + offset, static_cast<jlong>(capacity)), m, offset, capacity});
+        } else {
+            static constexpr std::size_t lengths[] = {0, 1, 7, 8, 9, 16, 31, 32, 33, 63, 64, 65, 24, 40, 4};
+            const std::size_t size = d < 16 ? lengths[(d - 1u) % (sizeof lengths / sizeof lengths[0])]
+                                            : ((static_cast<std::size_t>(d - 16) << 8) | in.byte()) % 4097;
+            std::vector<std::uint8_t> contents(size);
+            fill(contents, in.byte());
+            Memory m{std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size), size, contents};
+            if (size != 0) std::memcpy(m.bytes.get(), contents.data(), size);
+            memories.push_back(std::move(m));
+            std::uint8_t* base = memories.back().bytes.get();
+            buffers.push_back({jni.direct(base, static_cast<jlong>(size)), static_cast<int>(memories.size() - 1), 0, size});
+        }
+        return last_buffer = static_cast<int>(buffers.size() - 1);
+    }
+    jobject object_of(int b) const { return b < 0 ? nullptr : buffers[static_cast<std::size_t>(b)].object; }
+    std::int64_t capacity_of(int b) const {
+        return b < 0 ? 0 : static_cast<std::int64_t>(buffers[static_cast<std::size_t>(b)].capacity);
+    }
+    // The bytes [index, index + length) of a buffer as the natives must take
+    // them; null where they must refuse it.
+    std::uint8_t* direct_range(int b, jint index, jint length) const {
+        if (b < 0 || index < 0 || length < 0) return nullptr;
+        const Buffer& x = buffers[static_cast<std::size_t>(b)];
+        if (x.memory < 0 || static_cast<std::int64_t>(index) + length > static_cast<std::int64_t>(x.capacity))
+            return nullptr;
+        return memories[static_cast<std::size_t>(x.memory)].bytes.get() + x.offset + static_cast<std::size_t>(index);
+    }
+    // Every memory byte outside [lo, lo + n) is as last seen; all are remembered anew.
+    UNTRACED void check_memories(const std::uint8_t* lo, std::size_t n, const char* op) {
+        for (Memory& m : memories) {
+            const std::uint8_t* p = m.bytes.get();
+            if (m.size != 0 && std::memcmp(p, m.copy.data(), m.size) != 0) {
+                for (std::size_t i = 0; i < m.size; ++i) {
+                    const bool inside = lo != nullptr && p + i >= lo && p + i < lo + n;
+                    if (p[i] != m.copy[i] && !inside) {
+                        std::fprintf(stderr, "natives fuzz: %s wrote buffer byte %zu of %zu outside its range\n", op,
+                                     i, m.size);
+                        std::abort();
+                    }
+                }
+                m.copy.assign(p, p + m.size);
+            }
+        }
+    }
+
+    struct Outcome {
+        jint status;
+        bool injected;  // a region copy was made to raise, and did
+    };
+
+    // One engine native on a context: the status against what its arguments
+    // demand (14 for a block too small for the kind, else 15 where `refuse`
+    // or for handle 0), no exception but an injected one, no pin, and pool
+    // blocks changed only where the call may write (none on a failing status
+    // unless a region copy failed midway).
+    template <class Call>
+    Outcome engine_status(const char* op, std::size_t kind_size, jlong ctx, bool refuse, bool draws, Call&& call) {
+        std::vector<jlong> may_change;
+        if (draws && ctx != 0 && sultra_block_size(bytes_of(ctx)) >= 24) {
+            jlong recorded;
+            std::memcpy(&recorded, bytes_of(ctx) + 8, 8);
+            may_change.push_back(recorded);
+        }
+        may_change.push_back(ctx);
+        const bool too_small = ctx != 0 && sultra_block_size(bytes_of(ctx)) < kind_size;
+        const int pins = jni.element_pins;
+        jni.fail_region_after = region_failure;
+        const jint status = call();
+        jni.fail_region_after = -1;
+        const bool injected = jni.pending_message == "injected";
+        const std::string exc = jni.take_exception();
+        if (trace) std::fprintf(stderr, "%s -> %d%s\n", op, status, injected ? " (region copy failed)" : "");
+        check_jni(op);
+        CHECK(jni.element_pins == pins, jni.element_pins - pins);
+        if (injected) {
+            CHECK(exc == "java/lang/ArrayIndexOutOfBoundsException");
+            CHECK(status == STATUS_BAD_ARGUMENT, status);
+        } else if (!exc.empty()) {
+            std::fprintf(stderr, "natives fuzz: %s raised %s\n", op, exc.c_str());
+            std::abort();
+        }
+        if (too_small)
+            CHECK(status == STATUS_WRONG_CONTEXT, status);
+        else if (refuse || ctx == 0)
+            CHECK(status == STATUS_BAD_ARGUMENT, status);
+        CHECK((status >= 0 && status <= 9) || status == 14 || status == 15, status);
+        if (status != STATUS_OK && !injected) may_change.clear();
+        check_blocks(may_change, op);
+        return {status, injected};
+    }
+
+    static bool range_fits(jbyteArray a, jint offset, jint length) {
+        return a != nullptr && offset >= 0 && length >= 0 &&
+               static_cast<std::int64_t>(offset) + length <= static_cast<std::int64_t>(length_of(a));
+    }
+
+    // A transform of an array range into an array range: both in range, and
+    // either in place, in different arrays or disjoint.
+    template <class Native>
+    void op_engine_crypt(const char* op, std::size_t kind, Native&& native, bool draws) {
+        const jlong ctx = handle();
+        jbyteArray a = array();
+        jbyteArray b = array();
+        const jint ioff = number(0);
+        const jint ooff = number(0);
+        const jint length = number(std::min<std::int64_t>(static_cast<std::int64_t>(length_of(a)) - ioff,
+                                                          static_cast<std::int64_t>(length_of(b)) - ooff));
+        const bool refuse = !range_fits(a, ioff, length) || !range_fits(b, ooff, length) ||
+                            (a == b && sultra_partly_overlap(ioff, ooff, length));
+        const auto snaps = snapshot({a, b});
+        const Outcome o = engine_status(op, kind, ctx, refuse, draws,
+                                        [&] { return native(env, nullptr, ctx, a, ioff, b, ooff, length); });
+        std::vector<Arg> writes;
+        if (o.status == STATUS_OK || o.injected) writes.push_back({b, ooff, length, false, true});
+        check_arrays(snaps, writes, op);
+    }
+
+    template <class Native>
+    void op_engine_update(const char* op, std::size_t kind, Native&& native, bool draws) {
+        const jlong ctx = handle();
+        jbyteArray a = array();
+        jint off, len;
+        range(a, off, len);
+        const auto snaps = snapshot({a});
+        engine_status(op, kind, ctx, !range_fits(a, off, len), draws,
+                      [&] { return native(env, nullptr, ctx, a, off, len); });
+        check_arrays(snaps, {}, op);
+    }
+
+    // A transform between direct buffers: both in range, and the memory
+    // ranges identical or disjoint.
+    template <class Native>
+    void op_engine_crypt_direct(const char* op, std::size_t kind, Native&& native, bool draws) {
+        const jlong ctx = handle();
+        const int bi = buffer();
+        const int bo = buffer();
+        const jint ii = number(0);
+        const jint oi = number(0);
+        const jint length = number(std::min(capacity_of(bi) - ii, capacity_of(bo) - oi));
+        const std::uint8_t* from = direct_range(bi, ii, length);
+        const std::uint8_t* to = direct_range(bo, oi, length);
+        const bool refuse =
+            from == nullptr || to == nullptr ||
+            sultra_partly_overlap(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(from)),
+                                  static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(to)), length);
+        const Outcome o = engine_status(op, kind, ctx, refuse, draws, [&] {
+            return native(env, nullptr, ctx, object_of(bi), ii, object_of(bo), oi, length);
+        });
+        check_memories(o.status == STATUS_OK ? to : nullptr, static_cast<std::size_t>(length < 0 ? 0 : length), op);
+    }
+
+    template <class Native>
+    void op_engine_update_direct(const char* op, std::size_t kind, Native&& native, bool draws) {
+        const jlong ctx = handle();
+        const int b = buffer();
+        const jint index = number(0);
+        const jint length = number(capacity_of(b) - index);
+        engine_status(op, kind, ctx, direct_range(b, index, length) == nullptr, draws,
+                      [&] { return native(env, nullptr, ctx, object_of(b), index, length); });
+        check_memories(nullptr, 0, op);
+    }
+
+    // The length of the secret block behind `h`, 0 when it is none: a tag,
+    // a length of 1 to 64 and a block of exactly the header and two shares.
+    static std::size_t secret_length(jlong h) {
+        if (h == 0) return 0;
+        const std::size_t size = sultra_block_size(bytes_of(h));
+        if (size < 8) return 0;
+        std::uint32_t tag, length;
+        std::memcpy(&tag, bytes_of(h), 4);
+        std::memcpy(&length, bytes_of(h) + 4, 4);
+        if (tag != SULTRA_SECRET_TAG || length < 1 || length > 64 || size != 8 + 2 * std::size_t{length}) return 0;
+        return length;
+    }
+    // The secret a block holds: share a XOR share b.
+    static std::vector<std::uint8_t> secret_value(jlong h) {
+        const std::size_t n = secret_length(h);
+        std::vector<std::uint8_t> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(bytes_of(h)[8 + i] ^ bytes_of(h)[8 + n + i]);
+        return v;
+    }
+
+    void op_secret_new() {
+        if (pool.size() >= MAX_POOL) return;
+        static constexpr jint odd[] = {0, 65, -1, INT32_MIN, INT32_MAX, 4096};
+        const std::uint8_t s = in.byte();
+        const jint length = s <= 64 ? s : s < 200 ? 1 + s % 64 : odd[s % (sizeof odd / sizeof odd[0])];
+        const jlong h = E(secretNew)(env, nullptr, length);
+        if (trace) std::fprintf(stderr, "secretNew(%d) -> %s\n", length, h != 0 ? "a block" : "0");
+        check_jni("secretNew");
+        if (length < 1 || length > 64) {
+            CHECK(h == 0);
+            expect_exception("java/lang/IllegalArgumentException", "secretNew");
+            check_blocks({}, "secretNew");
+            return;
+        }
+        expect_exception(nullptr, "secretNew");
+        check_blocks({}, "secretNew");
+        CHECK(h != 0);
+        CHECK(secret_length(h) == static_cast<std::size_t>(length), length);
+        for (std::size_t i = 8; i < 8 + 2 * static_cast<std::size_t>(length); ++i)
+            CHECK(bytes_of(h)[i] == 0, static_cast<long>(i));
+        Block b{h, 8 + 2 * static_cast<std::size_t>(length), false, {}, 0};
+        remember(b);
+        pool.push_back(std::move(b));
+    }
+
+    void op_secret_generate() {
+        const jlong h = handle();
+        const std::size_t n = secret_length(h);
+        std::uint64_t header = 0;
+        if (n != 0) std::memcpy(&header, bytes_of(h), 8);
+        const jint status = E(secretGenerate)(env, nullptr, h);
+        if (trace) std::fprintf(stderr, "secretGenerate -> %d\n", status);
+        check_jni("secretGenerate");
+        expect_exception(nullptr, "secretGenerate");
+        CHECK(status == (h == 0 ? STATUS_BAD_ARGUMENT : n == 0 ? STATUS_WRONG_CONTEXT : STATUS_OK), status);
+        if (n != 0) CHECK(std::memcmp(&header, bytes_of(h), 8) == 0);
+        check_blocks(status == STATUS_OK ? std::vector<jlong>{h} : std::vector<jlong>{}, "secretGenerate");
+    }
+
+    // secretSet (the array is read into the secret) or secretGet (the secret
+    // is written into the array).
+    void op_secret_range(bool set) {
+        const char* op = set ? "secretSet" : "secretGet";
+        const jlong h = handle();
+        jbyteArray a = array();
+        const std::size_t n = secret_length(h);
+        const jint off = number(0);
+        const jint len = number(n != 0 ? static_cast<std::int64_t>(n) : static_cast<std::int64_t>(length_of(a)) - off);
+        const std::vector<std::uint8_t> value = secret_value(h);
+        std::uint64_t header = 0;
+        if (n != 0) std::memcpy(&header, bytes_of(h), 8);
+        const auto snaps = snapshot({a});
+        const int pins = jni.element_pins;
+        jni.fail_region_after = region_failure;
+        const jint status = set ? E(secretSet)(env, nullptr, h, a, off, len) : E(secretGet)(env, nullptr, h, a, off, len);
+        jni.fail_region_after = -1;
+        const bool injected = jni.pending_message == "injected";
+        const std::string exc = jni.take_exception();
+        if (trace) std::fprintf(stderr, "%s -> %d%s\n", op, status, injected ? " (region copy failed)" : "");
+        check_jni(op);
+        CHECK(jni.element_pins == pins);
+        CHECK(exc == (injected ? "java/lang/ArrayIndexOutOfBoundsException" : ""));
+        const bool range_ok = range_fits(a, off, len) && static_cast<std::size_t>(len) == n;
+        const jint expected = h == 0 ? STATUS_BAD_ARGUMENT
+                              : n == 0 ? STATUS_WRONG_CONTEXT
+                              : !range_ok || injected ? STATUS_BAD_ARGUMENT
+                                                      : STATUS_OK;
+        CHECK(status == expected, status, expected);
+        if (n != 0) CHECK(std::memcmp(&header, bytes_of(h), 8) == 0);
+        std::vector<Arg> writes;
+        if (set) {
+            if (status == STATUS_OK) {
+                const auto& bytes = fake_jni::view(a);
+                for (std::size_t i = 0; i < n; ++i)
+                    CHECK(secret_value(h)[i] == static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(off) + i]),
+                          static_cast<long>(i));
+            }
+            check_blocks(status == STATUS_OK ? std::vector<jlong>{h} : std::vector<jlong>{}, op);
+        } else {
+            // A read re-randomises the shares, also when the copy out failed.
+            const bool read = status == STATUS_OK || (injected && range_ok && n != 0);
+            if (read) CHECK(secret_value(h) == value);
+            if (status == STATUS_OK) {
+                writes.push_back({a, off, len, false, true});
+                const auto& bytes = fake_jni::view(a);
+                for (std::size_t i = 0; i < n; ++i)
+                    CHECK(static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(off) + i]) == value[i],
+                          static_cast<long>(i));
+            }
+            check_blocks(read ? std::vector<jlong>{h} : std::vector<jlong>{}, op);
+        }
+        check_arrays(snaps, writes, op);
+    }
+
+    // One op per NativeEngine native, in the list's order. Bit 6 of the code
+    // makes pins fail (the engine never pins, so nothing may change); bit 5
+    // makes the region copy after the next 0 to 3 raise.
+    void engine_step(std::uint8_t code) {
+        static_assert(SULTRA_ENGINE_NATIVE_COUNT == 19, "each NativeEngine native needs an op here");
+        jni.fail_pins = (code & 0x40) != 0;
+        region_failure = (code & 0x20) != 0 ? in.byte() % 4 : -1;
+        switch ((code & 0x1F) % SULTRA_ENGINE_NATIVE_COUNT) {
+            case 0:
+                CHECK(E(interfaceVersion)(env, nullptr) == SULTRA_NATIVE_INTERFACE);
+                expect_exception(nullptr, "interfaceVersion");
+                check_blocks({}, "interfaceVersion");
+                break;
+            case 1: op_engine_crypt("ecbEncrypt", sizeof(GOST_28147_ECB), E(ecbEncrypt), true); break;
+            case 2: op_engine_crypt("ecbDecrypt", sizeof(GOST_28147_ECB), E(ecbDecrypt), true); break;
+            case 3: op_engine_crypt("gammaCrypt", sizeof(GOST_28147_Gamma), E(gammaCrypt), true); break;
+            case 4: op_engine_crypt("feedbackEncrypt", sizeof(GOST_28147_Gamma_FB), E(feedbackEncrypt), true); break;
+            case 5: op_engine_crypt("feedbackDecrypt", sizeof(GOST_28147_Gamma_FB), E(feedbackDecrypt), true); break;
+            case 6: op_engine_update("macUpdate", sizeof(GOST_28147_MAC), E(macUpdate), true); break;
+            case 7: op_engine_crypt_direct("ecbEncryptDirect", sizeof(GOST_28147_ECB), E(ecbEncryptDirect), true); break;
+            case 8: op_engine_crypt_direct("ecbDecryptDirect", sizeof(GOST_28147_ECB), E(ecbDecryptDirect), true); break;
+            case 9: op_engine_crypt_direct("gammaCryptDirect", sizeof(GOST_28147_Gamma), E(gammaCryptDirect), true); break;
+            case 10:
+                op_engine_crypt_direct("feedbackEncryptDirect", sizeof(GOST_28147_Gamma_FB), E(feedbackEncryptDirect), true);
+                break;
+            case 11:
+                op_engine_crypt_direct("feedbackDecryptDirect", sizeof(GOST_28147_Gamma_FB), E(feedbackDecryptDirect), true);
+                break;
+            case 12: op_engine_update_direct("macUpdateDirect", sizeof(GOST_28147_MAC), E(macUpdateDirect), true); break;
+            case 13: op_engine_update("gost3411Update", sizeof(GOST_R3411), E(gost3411Update), false); break;
+            case 14: op_engine_update_direct("gost3411UpdateDirect", sizeof(GOST_R3411), E(gost3411UpdateDirect), false); break;
+            case 15: op_secret_new(); break;
+            case 16: op_secret_generate(); break;
+            case 17: op_secret_range(true); break;
+            case 18: op_secret_range(false); break;
+        }
+        jni.fail_pins = false;
+        region_failure = -1;
+        check_jni("after engine call");
+        CHECK(jni.pending.empty());
+    }
+
     bool heavy_ok(int cost = 1) {
         if (heavy + cost > MAX_HEAVY) return false;
         heavy += cost;
@@ -728,6 +1103,10 @@ struct Driver {
     // One op per native. The constructors are ops 0 and 2 to 10, in the
     // kinds' order; op 1, the clone, sits among them.
     void step(std::uint8_t code) {
+        if ((code & 0x80) != 0) {
+            engine_step(code);
+            return;
+        }
         jni.fail_pins = (code & 0x40) != 0;
         const int op = (code & 0x3F) % SULTRA_NATIVE_COUNT;
         if (op == 0 || (op >= 2 && op <= SULTRA_KIND_COUNT)) {
