@@ -21,8 +21,8 @@ import java.util.Locale;
  *
  * <p>{@code SultraC}'s static initialiser does the loading, so it happens
  * exactly once under the virtual machine's own class-initialisation lock,
- * whichever class is used first, and the path never leaves this class. In
- * order:
+ * whichever class is used first, and the path is never handed to another
+ * class (it appears only in this class's messages). In order:
  * <ol>
  * <li>The system property {@value SultraC#LIBRARY_PATH_PROPERTY}, when set:
  *     that file is loaded and nothing else is tried.</li>
@@ -38,17 +38,19 @@ import java.util.Locale;
  *     {@code java.library.path}.</li>
  * </ol>
  * Whatever the source, the library is then checked before any class can use
- * it (see {@link #selfTest}): a few known answers of the standards' examples
- * through {@code SultraC}'s own natives. A file that lacks those natives is
- * refused as not a kelvadsultra library, one whose answers differ as failing
- * its self-test. The provider further checks the version of the natives'
- * interface through its own native class.
+ * it: a few known answers of the standards' examples through
+ * {@code SultraC}'s own natives, about a millisecond in a fresh virtual
+ * machine. A file that lacks those natives is refused as not a kelvadsultra
+ * library, one whose answers differ as failing its self-test. The provider
+ * further checks the version of the natives' interface through its own
+ * native class.
  *
  * <p>A failure is an {@link UnsatisfiedLinkError} naming what was tried; it is
  * kept, and {@link #load()} throws it again (as the cause of a fresh error)
  * for as long as the class loader lives. A refused library stays mapped (the
- * virtual machine unloads a library only with its class loader), but no
- * native of this class loader is ever reached through {@code SultraC}.
+ * virtual machine unloads a library only with its class loader), but nothing
+ * uses it: {@code SultraC}'s initialisation has failed, and so does every
+ * class that loads the library through it.
  */
 public final class NativeLibrary {
 
@@ -277,7 +279,9 @@ public final class NativeLibrary {
      * standard's example private key. Every context draws from a state with
      * fixed lanes, so the check neither seeds a generator (a first seeding
      * sleeps) nor advances the default state; everything it allocates is
-     * freed. It costs well under a millisecond, once per class loader.
+     * freed. It runs once per class loader, in about a millisecond in a fresh
+     * virtual machine (mostly the curve's setting and each native's first
+     * call).
      *
      * @throws UnsatisfiedLinkError when a native is missing ("is not a
      *         kelvadsultra library") or an answer differs ("fails its
