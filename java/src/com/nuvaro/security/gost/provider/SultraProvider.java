@@ -175,7 +175,7 @@ public final class SultraProvider extends Provider {
 
     private static ProviderException unavailable(String service, UnsatisfiedLinkError failure) {
         List<String> packed = NativeLoader.packedPlatforms();
-        return new ProviderException(NAME + " cannot provide " + service + ": its native library is not loaded on "
+        return new ProviderException(NAME + " cannot provide " + service + ": its native library could not be loaded or was refused on "
                 + NativeLoader.platform() + " (the jar carries it for "
                 + (packed.isEmpty() ? "no platform" : String.join(", ", packed)) + "): " + failure.getMessage(),
                 failure);
