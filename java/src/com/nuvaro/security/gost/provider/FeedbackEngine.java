@@ -3,15 +3,13 @@ package com.nuvaro.security.gost.provider;
 import com.nuvaro.security.gost.SultraC;
 
 import java.nio.ByteBuffer;
-import java.util.Arrays;
 
 /** GOST 28147-89 gamma with 64-bit ciphertext feedback (CFB) over one native context. */
 final class FeedbackEngine implements ModeEngine {
 
     private final NativeContext ctx = NativeContext.allocate(SultraC::sultra_GOST_28147_Gamma_FB,
             SultraC::sultra_GOST_28147_gamma_fb_clear, NativeLayout.GOST_28147_GAMMA_FB_BYTES);
-    /** The running state right after init. */
-    private final byte[] start = new byte[NativeLayout.MODE_STATE_LENGTH];
+    private final ModeState state = new ModeState(ctx, "feedback");
 
     private boolean encrypt;
 
@@ -23,7 +21,7 @@ final class FeedbackEngine implements ModeEngine {
             ctx.hold(null);
             Status.check(SultraC.sultra_GOST_28147_gamma_fb_init(h, params.handle(), 0, key, synchro), "feedback init");
             ctx.hold(params);
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, start, 0, NativeLayout.MODE_STATE_LENGTH);
+            state.recordStart(h);
             this.encrypt = encrypt;
         } finally {
             ctx.exit();
@@ -62,35 +60,22 @@ final class FeedbackEngine implements ModeEngine {
 
     /** A copy of the running state (feedback block, gamma and its position); the key is not in it. */
     byte[] snapshot() {
-        byte[] state = new byte[NativeLayout.MODE_STATE_LENGTH];
-        long h = ctx.enter();
-        try {
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
-        return state;
+        return state.snapshot();
     }
 
     /** Puts back a state taken by {@link #snapshot()} of this engine since its last init. */
-    void restore(byte[] state) {
-        if (state.length != NativeLayout.MODE_STATE_LENGTH) throw new IllegalArgumentException("not a feedback state");
-        long h = ctx.enter();
-        try {
-            SultraC.mem_write(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
+    void restore(byte[] saved) {
+        state.restore(saved);
     }
 
     @Override
     public void restart() {
-        restore(start);
+        state.restart();
     }
 
     @Override
     public void close() {
         ctx.close();
-        Arrays.fill(start, (byte) 0);
+        state.wipe();
     }
 }

@@ -3,15 +3,13 @@ package com.nuvaro.security.gost.provider;
 import com.nuvaro.security.gost.SultraC;
 
 import java.nio.ByteBuffer;
-import java.util.Arrays;
 
 /** GOST 28147-89 gamma (counter) mode over one native context; encryption and decryption are one transform. */
 final class GammaEngine implements ModeEngine {
 
     private final NativeContext ctx = NativeContext.allocate(SultraC::sultra_GOST_28147_Gamma,
             SultraC::sultra_GOST_28147_gamma_clear, NativeLayout.GOST_28147_GAMMA_BYTES);
-    /** The running state right after init. */
-    private final byte[] start = new byte[NativeLayout.MODE_STATE_LENGTH];
+    private final ModeState state = new ModeState(ctx, "gamma");
 
     /** Keys the context (clearing what it held) with an 8-byte synchro. */
     void init(SubstitutionParams params, byte[] key, byte[] synchro) {
@@ -21,7 +19,7 @@ final class GammaEngine implements ModeEngine {
             ctx.hold(null);
             Status.check(SultraC.sultra_GOST_28147_gamma_init(h, params.handle(), 0, key, synchro), "gamma init");
             ctx.hold(params);
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, start, 0, NativeLayout.MODE_STATE_LENGTH);
+            state.recordStart(h);
         } finally {
             ctx.exit();
         }
@@ -57,35 +55,22 @@ final class GammaEngine implements ModeEngine {
 
     /** A copy of the running state (counter, gamma and its position); the key is not in it. */
     byte[] snapshot() {
-        byte[] state = new byte[NativeLayout.MODE_STATE_LENGTH];
-        long h = ctx.enter();
-        try {
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
-        return state;
+        return state.snapshot();
     }
 
     /** Puts back a state taken by {@link #snapshot()} of this engine since its last init. */
-    void restore(byte[] state) {
-        if (state.length != NativeLayout.MODE_STATE_LENGTH) throw new IllegalArgumentException("not a gamma state");
-        long h = ctx.enter();
-        try {
-            SultraC.mem_write(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
+    void restore(byte[] saved) {
+        state.restore(saved);
     }
 
     @Override
     public void restart() {
-        restore(start);
+        state.restart();
     }
 
     @Override
     public void close() {
         ctx.close();
-        Arrays.fill(start, (byte) 0);
+        state.wipe();
     }
 }

@@ -3,7 +3,6 @@ package com.nuvaro.security.gost.provider;
 import com.nuvaro.security.gost.SultraC;
 
 import java.nio.ByteBuffer;
-import java.util.Arrays;
 
 /** The GOST 28147-89 imitation insert over one native context. */
 final class MacEngine implements AutoCloseable {
@@ -13,8 +12,7 @@ final class MacEngine implements AutoCloseable {
 
     private final NativeContext ctx = NativeContext.allocate(SultraC::sultra_GOST_28147_MAC,
             SultraC::sultra_GOST_28147_mac_clear, NativeLayout.GOST_28147_MAC_BYTES);
-    /** The running state right after init. */
-    private final byte[] start = new byte[NativeLayout.MODE_STATE_LENGTH];
+    private final ModeState state = new ModeState(ctx, "imitation insert");
 
     /** Keys the context (clearing what it held), with an 8-byte initial value or null for none. */
     void init(SubstitutionParams params, byte[] key, byte[] initialValue) {
@@ -25,7 +23,7 @@ final class MacEngine implements AutoCloseable {
             Status.check(SultraC.sultra_GOST_28147_mac_init(h, params.handle(), 0, key, initialValue),
                     "imitation insert init");
             ctx.hold(params);
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, start, 0, NativeLayout.MODE_STATE_LENGTH);
+            state.recordStart(h);
         } finally {
             ctx.exit();
         }
@@ -62,7 +60,7 @@ final class MacEngine implements AutoCloseable {
         long h = ctx.enter();
         try {
             int status = SultraC.sultra_GOST_28147_mac_final(h, out8);
-            SultraC.mem_write(h, NativeLayout.MODE_STATE_OFFSET, start, 0, NativeLayout.MODE_STATE_LENGTH);
+            state.restartWithin(h);
             Status.check(status, "imitation insert final");
         } finally {
             ctx.exit();
@@ -71,35 +69,22 @@ final class MacEngine implements AutoCloseable {
 
     /** A copy of the running state (block in progress, chaining value, count); the key is not in it. */
     byte[] snapshot() {
-        byte[] state = new byte[NativeLayout.MODE_STATE_LENGTH];
-        long h = ctx.enter();
-        try {
-            SultraC.mem_read(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
-        return state;
+        return state.snapshot();
     }
 
     /** Puts back a state taken by {@link #snapshot()} of this engine since its last init. */
-    void restore(byte[] state) {
-        if (state.length != NativeLayout.MODE_STATE_LENGTH) throw new IllegalArgumentException("not an imitation insert state");
-        long h = ctx.enter();
-        try {
-            SultraC.mem_write(h, NativeLayout.MODE_STATE_OFFSET, state, 0, state.length);
-        } finally {
-            ctx.exit();
-        }
+    void restore(byte[] saved) {
+        state.restore(saved);
     }
 
     /** Back to the state right after init. */
     void restart() {
-        restore(start);
+        state.restart();
     }
 
     @Override
     public void close() {
         ctx.close();
-        Arrays.fill(start, (byte) 0);
+        state.wipe();
     }
 }
