@@ -484,7 +484,11 @@ struct Driver {
         switch (kind) {
 #define CONSTRUCT(type, constructor, tag, role, size) \
     case SULTRA_KIND_##type: construct(#type, sizeof(type), N(constructor)); break;
-            SULTRA_KINDS(CONSTRUCT)
+            SULTRA_SULTRAC_KINDS(CONSTRUCT)
+#undef CONSTRUCT
+#define CONSTRUCT(type, constructor, tag, role, size) \
+    case SULTRA_KIND_##type: construct(#type, sizeof(type), E(constructor)); break;
+            SULTRA_ENGINE_KINDS(CONSTRUCT)
 #undef CONSTRUCT
         }
     }
@@ -1052,11 +1056,41 @@ struct Driver {
         check_arrays(snaps, writes, op);
     }
 
+    // Streebog's init with a size it takes or not: 15 for any but 256 and 512.
+    void op_streebog_init() {
+        static constexpr jint sizes[] = {256, 512, 0, 255, 384, -512, 1024};
+        const jint bits = sizes[in.byte() % (sizeof sizes / sizeof sizes[0])];
+        const jlong ctx = handle();
+        engine_status("streebogInit", sizeof(GOST_R3411_2012), ctx, bits != 256 && bits != 512, false,
+                      [&] { return E(streebogInit)(env, nullptr, ctx, bits); });
+    }
+
+    // Streebog's final: the digest (32 or 64 bytes, as the init chose) into
+    // the range from the offset, nothing else written, the context kept.
+    void op_streebog_final() {
+        const jlong ctx = handle();
+        jbyteArray a = array();
+        const jint offset = number(0);
+        const auto snaps = snapshot({a});
+        std::uint32_t size = 0;
+        if (ctx != 0 && sultra_block_size(bytes_of(ctx)) >= sizeof(GOST_R3411_2012))
+            std::memcpy(&size, bytes_of(ctx) + offsetof(GOST_R3411_2012, hash) + offsetof(Streebog_Context, digest_size),
+                        4);
+        const Outcome o = engine_status("streebogFinal", sizeof(GOST_R3411_2012), ctx, a == nullptr, false,
+                                        [&] { return E(streebogFinal)(env, nullptr, ctx, a, offset); });
+        std::vector<Arg> writes;
+        if (o.status == STATUS_OK || o.injected) {
+            CHECK(size == 32 || size == 64, size);
+            writes.push_back({a, offset, static_cast<jint>(size), false, true});
+        }
+        check_arrays(snaps, writes, "streebogFinal");
+    }
+
     // One op per NativeEngine native, in the list's order. Bit 6 of the code
     // makes pins fail (the engine never pins, so nothing may change); bit 5
     // makes the region copy after the next 0 to 3 raise.
     void engine_step(std::uint8_t code) {
-        static_assert(SULTRA_ENGINE_NATIVE_COUNT == 19, "each NativeEngine native needs an op here");
+        static_assert(SULTRA_ENGINE_NATIVE_COUNT == 25, "each NativeEngine native needs an op here");
         jni.fail_pins = (code & 0x40) != 0;
         region_failure = (code & 0x20) != 0 ? in.byte() % 4 : -1;
         switch ((code & 0x1F) % SULTRA_ENGINE_NATIVE_COUNT) {
@@ -1087,6 +1121,19 @@ struct Driver {
             case 16: op_secret_generate(); break;
             case 17: op_secret_range(true); break;
             case 18: op_secret_range(false); break;
+            case 19: construct_kind(SULTRA_KIND_GOST_R3411_2012); break;
+            case 20: op_streebog_init(); break;
+            case 21: op_engine_update("streebogUpdate", sizeof(GOST_R3411_2012), E(streebogUpdate), false); break;
+            case 22:
+                op_engine_update_direct("streebogUpdateDirect", sizeof(GOST_R3411_2012), E(streebogUpdateDirect), false);
+                break;
+            case 23: op_streebog_final(); break;
+            case 24: {
+                const jlong ctx = handle();
+                engine_status("streebogClear", sizeof(GOST_R3411_2012), ctx, false, false,
+                              [&] { return E(streebogClear)(env, nullptr, ctx); });
+                break;
+            }
         }
         jni.fail_pins = false;
         region_failure = -1;
@@ -1109,7 +1156,7 @@ struct Driver {
         }
         jni.fail_pins = (code & 0x40) != 0;
         const int op = (code & 0x3F) % SULTRA_NATIVE_COUNT;
-        if (op == 0 || (op >= 2 && op <= SULTRA_KIND_COUNT)) {
+        if (op == 0 || (op >= 2 && op <= SULTRA_SULTRAC_KIND_COUNT)) {
             construct_kind(op == 0 ? 0 : op - 1);
             return;
         }

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t GOST_28147_MAC_TAG = 0x6ABCDEF5u;
 inline constexpr std::uint32_t GOST_R3411_TAG = 0x6ABCDEF6u;
 inline constexpr std::uint32_t GOST_R3410_PARAMS_TAG = 0x6ABCDEF7u;
 inline constexpr std::uint32_t GOST_R3410_TAG = 0x6ABCDEF8u;
+inline constexpr std::uint32_t GOST_R3411_2012_TAG = 0x6ABCDEF9u;
 // A secret block of the engine natives (two shares of up to 64 bytes). A
 // word of the family, so that every context native refuses the block (14)
 // instead of taking it over as fresh memory.

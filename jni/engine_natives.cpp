@@ -1,7 +1,7 @@
 // The natives of the provider's engine class: the version of the natives'
 // interface, the data of the 28147-89 modes and of the 34.11-94 hash as
-// ranges of Java arrays or of direct buffers, and secrets held as two shares
-// in native blocks.
+// ranges of Java arrays or of direct buffers, the GOST R 34.11-2012 hash on
+// a context of its own, and secrets held as two shares in native blocks.
 //
 // A range of an array is copied in and out a bounded piece at a time
 // (sultra_transform_range, sultra_update_range): only its own bytes are
@@ -16,6 +16,8 @@
 #include "mac.h"
 #include "random.h"
 #include "random_secure.h"
+#include "streebog.h"
+#include "sultra_checks.h"
 #include "sultra_contexts.h"
 #include "sultra_jni.h"
 #include "sultra_natives.h"
@@ -87,6 +89,75 @@ SULTRA_TRANSFORM_NATIVES(feedbackEncrypt, GOST_28147_Gamma_FB, GOST_28147_gamma_
 SULTRA_TRANSFORM_NATIVES(feedbackDecrypt, GOST_28147_Gamma_FB, GOST_28147_gamma_fb_decrypt, sultra_transform_range)
 SULTRA_UPDATE_NATIVES(macUpdate, GOST_28147_MAC, GOST_28147_mac_update)
 SULTRA_UPDATE_NATIVES(gost3411Update, GOST_R3411, GOST_R3411_update)
+
+// ---- GOST R 34.11-2012 (Streebog) --------------------------------------------
+//
+// A GOST_R3411_2012 context: init may be repeated (it starts a new message
+// with the digest size given); final writes the digest of everything so far
+// and leaves the context as it was, so a final can be repeated or followed
+// by further updates, as GOST_R3411_final does. The hash takes the table
+// path: it carries no key.
+
+namespace {
+
+// The use shape: 15 for a null context or bad arguments, 14 for another
+// kind or a state no init wrote (a count or size changed through raw
+// memory), 2 before init.
+sultra_status streebog_use(GOST_R3411_2012* ctx, bool arguments_ok) {
+    const sultra_status status = sultra_use_check(ctx, arguments_ok, GOST_R3411_2012_TAG);
+    if (status != STATUS_OK) return status;
+    const std::uint32_t size = ctx->hash.digest_size;
+    if (ctx->hash.filled > 63 || (size != 32 && size != 64)) return STATUS_WRONG_CONTEXT;
+    return STATUS_OK;
+}
+
+sultra_status streebog_update_core(GOST_R3411_2012* ctx, const std::uint8_t* data, std::int32_t n) {
+    const sultra_status status = streebog_use(ctx, data != nullptr && n >= 0);
+    if (status != STATUS_OK) return status;
+    streebog_update(&ctx->hash, data, static_cast<std::size_t>(n));
+    return STATUS_OK;
+}
+
+}  // namespace
+
+SULTRA_ENGINE_NATIVE(jint, streebogInit)(JNIEnv*, jclass, jlong ctx, jint bits) {
+    if (!sultra_block_writable<GOST_R3411_2012>(ctx)) return STATUS_WRONG_CONTEXT;  // built-in blocks are only read
+    auto* c = sultra_pointer<GOST_R3411_2012>(ctx);
+    if (c == nullptr || (bits != 256 && bits != 512)) return STATUS_BAD_ARGUMENT;
+    if (sultra_in_family(c->tag) && c->tag != GOST_R3411_2012_TAG) return STATUS_WRONG_CONTEXT;
+    if (!streebog_init(&c->hash, static_cast<unsigned>(bits))) return STATUS_BAD_ARGUMENT;
+    c->tag = GOST_R3411_2012_TAG;
+    c->flag = 1;
+    return STATUS_OK;
+}
+
+SULTRA_UPDATE_NATIVES(streebogUpdate, GOST_R3411_2012, streebog_update_core)
+
+SULTRA_ENGINE_NATIVE(jint, streebogFinal)(JNIEnv* env, jclass, jlong ctx, jbyteArray out, jint offset) {
+    if (!sultra_block_fits<GOST_R3411_2012>(ctx)) return STATUS_WRONG_CONTEXT;
+    auto* c = sultra_pointer<GOST_R3411_2012>(ctx);
+    const sultra_status status = streebog_use(c, out != nullptr);
+    if (status != STATUS_OK) return status;
+    const auto size = static_cast<jint>(c->hash.digest_size);
+    if (!sultra_range_ok(env, out, offset, size)) return STATUS_BAD_ARGUMENT;
+    Streebog_Context copy = c->hash;
+    alignas(16) std::uint8_t digest[64];
+    streebog_final(&copy, digest);  // wipes the copy
+    env->SetByteArrayRegion(out, offset, size, reinterpret_cast<const jbyte*>(digest));
+    sultra_wipe(digest, sizeof digest);
+    return env->ExceptionCheck() ? STATUS_BAD_ARGUMENT : STATUS_OK;
+}
+
+SULTRA_ENGINE_NATIVE(jint, streebogClear)(JNIEnv*, jclass, jlong ctx) {
+    if (!sultra_block_writable<GOST_R3411_2012>(ctx)) return STATUS_WRONG_CONTEXT;  // built-in blocks are only read
+    auto* c = sultra_pointer<GOST_R3411_2012>(ctx);
+    const sultra_status status = sultra_clear_check(c, GOST_R3411_2012_TAG);
+    if (status != STATUS_OK) return status;
+    sultra_wipe(&c->hash, sizeof c->hash);
+    c->tag = GOST_R3411_2012_TAG;
+    c->flag = 0;
+    return STATUS_OK;
+}
 
 // ---- Secrets as two shares --------------------------------------------------
 

@@ -11,8 +11,12 @@
 // One constructor per kind: a zero-filled block of the kind's size.
 #define SULTRA_CONSTRUCTOR(type, constructor, tag, role, size) \
     SULTRA_NATIVE(jlong, constructor)(JNIEnv * env, jclass) { return sultra_new_context<type>(env); }
-SULTRA_KINDS(SULTRA_CONSTRUCTOR)
+SULTRA_SULTRAC_KINDS(SULTRA_CONSTRUCTOR)
 #undef SULTRA_CONSTRUCTOR
+#define SULTRA_ENGINE_CONSTRUCTOR(type, constructor, tag, role, size) \
+    SULTRA_ENGINE_NATIVE(jlong, constructor)(JNIEnv * env, jclass) { return sultra_new_context<type>(env); }
+SULTRA_ENGINE_KINDS(SULTRA_ENGINE_CONSTRUCTOR)
+#undef SULTRA_ENGINE_CONSTRUCTOR
 
 namespace {
 

@@ -11,8 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "streebog.h"
 #include "sultra_contexts.h"
 #include "sultra_types.h"
+
+// The GOST R 34.11-2012 hash context of NativeEngine: the tag, a flag of 1
+// once initialised, and the Streebog state.
+struct GOST_R3411_2012 {
+    std::uint32_t tag;
+    std::uint32_t flag;
+    Streebog_Context hash;
+};
 
 // ---- Kinds ------------------------------------------------------------------
 
@@ -35,9 +44,16 @@ enum class sultra_kind_role : std::uint8_t { untagged, parameters, bound };
     M(A, GOST_R3410_Params, sultra_1GOST_1R3410_1Params, GOST_R3410_PARAMS_TAG, parameters, 157976)      \
     M(A, GOST_R3410, sultra_1GOST_1R3410, GOST_R3410_TAG, bound, 1624)
 
-// X(type, constructor, tag, role, size) for each kind.
+// The kinds whose constructors are natives of NativeEngine, same form.
+#define SULTRA_ENGINE_KINDS_WITH(M, A) \
+    M(A, GOST_R3411_2012, streebogContext, GOST_R3411_2012_TAG, parameters, 272)
+
+// X(type, constructor, tag, role, size) for each kind: SultraC's, then the
+// engine's.
 #define SULTRA_KIND_ENTRY(X, ...) X(__VA_ARGS__)
-#define SULTRA_KINDS(X) SULTRA_KINDS_WITH(SULTRA_KIND_ENTRY, X)
+#define SULTRA_SULTRAC_KINDS(X) SULTRA_KINDS_WITH(SULTRA_KIND_ENTRY, X)
+#define SULTRA_ENGINE_KINDS(X) SULTRA_ENGINE_KINDS_WITH(SULTRA_KIND_ENTRY, X)
+#define SULTRA_KINDS(X) SULTRA_SULTRAC_KINDS(X) SULTRA_ENGINE_KINDS(X)
 
 // The sizes the Java side sees (mem_read, the native budget).
 #define SULTRA_KIND_SIZE_CHECK(type, constructor, tag, role, size) static_assert(sizeof(type) == size, #type);
@@ -48,6 +64,10 @@ SULTRA_KINDS(SULTRA_KIND_SIZE_CHECK)
 #define SULTRA_KIND_ENUM(type, constructor, tag, role, size) SULTRA_KIND_##type,
 enum sultra_kind_index : int { SULTRA_KINDS(SULTRA_KIND_ENUM) SULTRA_KIND_COUNT };
 #undef SULTRA_KIND_ENUM
+#define SULTRA_COUNT_KIND(...) +1
+// How many of the kinds have constructors on SultraC (the first ones).
+inline constexpr int SULTRA_SULTRAC_KIND_COUNT = 0 SULTRA_SULTRAC_KINDS(SULTRA_COUNT_KIND);
+#undef SULTRA_COUNT_KIND
 
 // The tagged kind that a first word names: its size and role; size 0 and
 // untagged for any other word.
@@ -138,7 +158,7 @@ struct sultra_kind_info {
 // returns: the jar's classes refuse a library that reports another one. Raise
 // it whenever a native is added or removed, or changes what it takes,
 // returns or stores, or a context's layout changes.
-inline constexpr jint SULTRA_NATIVE_INTERFACE = 1;
+inline constexpr jint SULTRA_NATIVE_INTERFACE = 2;
 
 // com.nuvaro.security.gost.provider.NativeEngine
 #define SULTRA_ENGINE_NATIVES(X)                                                                  \
@@ -157,6 +177,12 @@ inline constexpr jint SULTRA_NATIVE_INTERFACE = 1;
     X(jint, macUpdateDirect, SULTRA_DIRECT_UPDATE)                                                \
     X(jint, gost3411Update, SULTRA_RANGE_UPDATE)                                                  \
     X(jint, gost3411UpdateDirect, SULTRA_DIRECT_UPDATE)                                           \
+    SULTRA_ENGINE_KINDS_WITH(SULTRA_KIND_CONSTRUCTOR, X)                                          \
+    X(jint, streebogInit, (JNIEnv*, jclass, jlong ctx, jint bits))                                \
+    X(jint, streebogUpdate, SULTRA_RANGE_UPDATE)                                                  \
+    X(jint, streebogUpdateDirect, SULTRA_DIRECT_UPDATE)                                           \
+    X(jint, streebogFinal, (JNIEnv*, jclass, jlong ctx, jbyteArray out, jint offset))             \
+    X(jint, streebogClear, SULTRA_CONTEXT_ONLY)                                                   \
     X(jlong, secretNew, (JNIEnv*, jclass, jint length))                                           \
     X(jint, secretGenerate, (JNIEnv*, jclass, jlong block))                                       \
     X(jint, secretSet, (JNIEnv*, jclass, jlong block, jbyteArray key, jint offset, jint length))  \

@@ -13,6 +13,8 @@
 
 #include "fake_jni.h"
 #include "natives_fixture.h"
+#include "streebog.h"
+#include "sultra_checks.h"
 #include "sultra_contexts.h"
 #include "sultra_jni.h"
 #include "sultra_natives.h"
@@ -65,6 +67,23 @@ std::vector<std::uint8_t> read_block(JNIEnv* env, fake_jni& j, jlong h, jint off
     return fake_jni::contents(a);
 }
 
+// The Streebog update as one core call on the array's bytes, with the
+// statuses of the use shape.
+jint streebog_reference(JNIEnv*, jclass, jlong h, jbyteArray a, jint offset, jint n) {
+    auto* c = sultra_pointer<GOST_R3411_2012>(h);
+    const sultra_status status = sultra_use_check(c, a != nullptr && n >= 0, GOST_R3411_2012_TAG);
+    if (status != STATUS_OK) return status;
+    const std::vector<std::uint8_t> bytes = fake_jni::contents(a);
+    streebog_update(&c->hash, bytes.data() + offset, static_cast<std::size_t>(n));
+    return STATUS_OK;
+}
+
+std::vector<std::uint8_t> streebog_final_of(JNIEnv* e, fake_jni& j, jlong h, jint size) {
+    jbyteArray out = j.make(static_cast<std::size_t>(size));
+    EXPECT_EQ(E(streebogFinal)(e, nullptr, h, out, 0), STATUS_OK);
+    return fake_jni::contents(out);
+}
+
 std::vector<Mode> modes() {
     const auto keyed = [](auto init) {
         return [init](JNIEnv* e, fake_jni& j, jlong h) {
@@ -104,6 +123,14 @@ std::vector<Mode> modes() {
              EXPECT_EQ(N(sultra_1GOST_1R3411_1final)(e, nullptr, h, out), STATUS_OK);
              return fake_jni::contents(out);
          }},
+        {"Streebog-512", E(streebogContext), sizeof(GOST_R3411_2012),
+         [](JNIEnv* e, fake_jni&, jlong h) { return E(streebogInit)(e, nullptr, h, 512); }, nullptr, nullptr, nullptr,
+         E(streebogUpdate), streebog_reference, E(streebogUpdateDirect), 1,
+         [](JNIEnv* e, fake_jni& j, jlong h) { return streebog_final_of(e, j, h, 64); }},
+        {"Streebog-256", E(streebogContext), sizeof(GOST_R3411_2012),
+         [](JNIEnv* e, fake_jni&, jlong h) { return E(streebogInit)(e, nullptr, h, 256); }, nullptr, nullptr, nullptr,
+         E(streebogUpdate), streebog_reference, E(streebogUpdateDirect), 1,
+         [](JNIEnv* e, fake_jni& j, jlong h) { return streebog_final_of(e, j, h, 32); }},
     };
 }
 
@@ -371,6 +398,67 @@ TEST_F(Engine, SecretsRoundTripAndTheSharesChange) {
     EXPECT_EQ(N(sultra_1GOST_128147_1ecb_1init)(env, nullptr, s, 0, 0, jni.make(32)), STATUS_WRONG_CONTEXT);
     EXPECT_EQ(read(s, 8 + 64), block);
     EXPECT_EQ(jni.element_pins, 0);
+    EXPECT_TRUE(jni.clean());
+}
+
+// The Streebog natives beside the data ranges: init's sizes, final's output
+// range, the statuses before init and after clear, and the digest equal to
+// the core's one-shot hash, repeatable and followed by more data.
+TEST_F(Engine, StreebogInitFinalClear) {
+    const std::vector<std::uint8_t> message = pattern(200, 9);
+    for (const jint bits : {256, 512}) {
+        const jint size = bits / 8;
+        const jlong h = keep(E(streebogContext)(env, nullptr));
+        jbyteArray out = jni.make(static_cast<std::size_t>(size) + 8, 0x5A);
+        EXPECT_EQ(E(streebogFinal)(env, nullptr, h, out, 0), STATUS_WRONG_CONTEXT) << "fresh block";
+        for (const jint bad : {0, 255, 384, 1024, -512}) EXPECT_EQ(E(streebogInit)(env, nullptr, h, bad), STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(E(streebogInit)(env, nullptr, 0, bits), STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(E(streebogInit)(env, nullptr, alloc(static_cast<jint>(sizeof(GOST_R3411_2012)) - 1), bits), STATUS_WRONG_CONTEXT);
+        EXPECT_EQ(E(streebogInit)(env, nullptr, alloc(static_cast<jint>(sizeof(GOST_R3411_2012))), bits), STATUS_OK)
+            << "an untagged block of the size takes the kind";
+        const jlong other = keep(N(sultra_1GOST_1R3411)(env, nullptr));
+        ASSERT_EQ(N(sultra_1GOST_1R3411_1init)(env, nullptr, other, 0, 0, nullptr), STATUS_OK);
+        EXPECT_EQ(E(streebogInit)(env, nullptr, other, bits), STATUS_WRONG_CONTEXT) << "another kind's tag";
+
+        ASSERT_EQ(E(streebogInit)(env, nullptr, h, bits), STATUS_OK);
+        ASSERT_EQ(E(streebogUpdate)(env, nullptr, h, jni.make(message), 0, 200), STATUS_OK);
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(size));
+        ASSERT_TRUE(streebog_hash(static_cast<unsigned>(bits), message.data(), message.size(), expected.data()));
+
+        for (const jint offset : {-1, 9, INT_MIN}) {
+            EXPECT_EQ(E(streebogFinal)(env, nullptr, h, out, offset), STATUS_BAD_ARGUMENT) << offset;
+        }
+        EXPECT_EQ(E(streebogFinal)(env, nullptr, h, nullptr, 0), STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(E(streebogFinal)(env, nullptr, 0, out, 0), STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(fake_jni::contents(out), std::vector<std::uint8_t>(static_cast<std::size_t>(size) + 8, 0x5A));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(E(streebogFinal)(env, nullptr, h, out, 8), STATUS_OK);
+            std::vector<std::uint8_t> got = fake_jni::contents(out);
+            EXPECT_EQ(std::vector<std::uint8_t>(got.begin() + 8, got.end()), expected) << bits << " final " << round;
+            EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + 8), std::vector<std::uint8_t>(8, 0x5A));
+        }
+        // More data after a final continues the same message.
+        const std::vector<std::uint8_t> more = pattern(70, 10);
+        ASSERT_EQ(E(streebogUpdate)(env, nullptr, h, jni.make(more), 0, 70), STATUS_OK);
+        std::vector<std::uint8_t> both = message;
+        both.insert(both.end(), more.begin(), more.end());
+        ASSERT_TRUE(streebog_hash(static_cast<unsigned>(bits), both.data(), both.size(), expected.data()));
+        EXPECT_EQ(streebog_final_of(env, jni, h, size), expected);
+
+        EXPECT_EQ(E(streebogClear)(env, nullptr, h), STATUS_OK);
+        std::vector<std::uint8_t> cleared(sizeof(GOST_R3411_2012), 0);
+        cleared[0] = 0xF9;
+        cleared[1] = 0xDE;
+        cleared[2] = 0xBC;
+        cleared[3] = 0x6A;
+        EXPECT_EQ(read(h, static_cast<jint>(sizeof(GOST_R3411_2012))), cleared)
+            << "cleared: the tag, a zero flag, the state wiped";
+        EXPECT_EQ(E(streebogUpdate)(env, nullptr, h, jni.make(8), 0, 8), STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(E(streebogFinal)(env, nullptr, h, out, 0), STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(E(streebogClear)(env, nullptr, other), STATUS_WRONG_CONTEXT);
+        EXPECT_EQ(E(streebogClear)(env, nullptr, 0), STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(E(streebogClear)(env, nullptr, alloc(static_cast<jint>(sizeof(GOST_R3411_2012)) - 1)), STATUS_WRONG_CONTEXT);
+    }
     EXPECT_TRUE(jni.clean());
 }
 

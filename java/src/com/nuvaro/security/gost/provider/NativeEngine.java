@@ -58,6 +58,19 @@ final class NativeEngine {
     static native int gost3411Update(long ctx, byte[] data, int offset, int length);
     static native int gost3411UpdateDirect(long ctx, ByteBuffer data, int index, int length);
 
+    /**
+     * GOST R 34.11-2012 (Streebog): a new zeroed context; init for 256 or 512
+     * bits (15 otherwise), which may be repeated to start over; final writes
+     * the 32 or 64 bytes into {@code out} from {@code offset} and leaves the
+     * context as it was (a final can be repeated or followed by updates).
+     */
+    static native long streebogContext();
+    static native int streebogInit(long ctx, int bits);
+    static native int streebogUpdate(long ctx, byte[] data, int offset, int length);
+    static native int streebogUpdateDirect(long ctx, ByteBuffer data, int index, int length);
+    static native int streebogFinal(long ctx, byte[] out, int offset);
+    static native int streebogClear(long ctx);
+
     // ---- Secrets held as two shares ---------------------------------------------
 
     /** A new secret block for {@code length} bytes (1 to 64), all zero; 0 and OutOfMemoryError on failure. */

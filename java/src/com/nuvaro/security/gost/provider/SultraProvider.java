@@ -39,7 +39,7 @@ public final class SultraProvider extends Provider {
     static final String VERSION = "0.1";
 
     private static final String INFO = "kelvadsultra " + VERSION
-            + ": GOST 28147-89 cipher (ECB, GOFB, CFB), MAC and keys, GOST R 34.11-94 digest,"
+            + ": GOST 28147-89 cipher (ECB, GOFB, CFB), MAC and keys, GOST R 34.11-94 and GOST R 34.11-2012 digests,"
             + " strengthened random generator, GOST R 34.10-2001 keys and signatures (native)";
 
     private static final String PACKAGE = "com.nuvaro.security.gost.provider.";
@@ -49,6 +49,10 @@ public final class SultraProvider extends Provider {
 
         add("MessageDigest", "GOST3411", "GOST3411Digest",
                 List.of("GOST", "GOST-3411", "1.2.643.2.2.9"), Map.of());
+        add("MessageDigest", "GOST3411-2012-256", "GOST3411_2012Digest$Digest256",
+                List.of("GOST-3411-2012-256", "GOST-2012-256", "STREEBOG256", "1.2.643.7.1.1.2.2"), Map.of());
+        add("MessageDigest", "GOST3411-2012-512", "GOST3411_2012Digest$Digest512",
+                List.of("GOST-3411-2012-512", "GOST-2012-512", "STREEBOG512", "1.2.643.7.1.1.2.3"), Map.of());
         add("Cipher", "GOST28147", "GOST28147Cipher",
                 List.of("GOST", "GOST-28147"),
                 Map.of("SupportedModes", "ECB|GOFB|CFB",

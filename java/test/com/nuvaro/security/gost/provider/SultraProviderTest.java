@@ -21,6 +21,10 @@ class SultraProviderTest {
     /** type, algorithm, class, aliases: BouncyCastle's spellings. */
     private static final String[][] SERVICES = {
         {"MessageDigest", "GOST3411", "GOST3411Digest", "GOST", "GOST-3411", "1.2.643.2.2.9"},
+        {"MessageDigest", "GOST3411-2012-256", "GOST3411_2012Digest$Digest256",
+                "GOST-3411-2012-256", "GOST-2012-256", "STREEBOG256", "1.2.643.7.1.1.2.2"},
+        {"MessageDigest", "GOST3411-2012-512", "GOST3411_2012Digest$Digest512",
+                "GOST-3411-2012-512", "GOST-2012-512", "STREEBOG512", "1.2.643.7.1.1.2.3"},
         {"Cipher", "GOST28147", "GOST28147Cipher", "GOST", "GOST-28147"},
         {"Mac", "GOST28147MAC", "GOST28147Mac", "GOST28147"},
         {"KeyGenerator", "GOST28147", "GOST28147KeyGenerator", "GOST", "GOST-28147", "1.2.643.2.2.21"},
