@@ -27,7 +27,7 @@ import java.util.Set;
 import java.util.function.LongSupplier;
 
 /**
- * The kelvadsultra command: GOST R 34.11-94 digests and GOST R 34.10-2001
+ * The kelvadsultra command: GOST R 34.11-94 and 34.11-2012 digests and GOST R 34.10-2001
  * keys and signatures from the shell, through the Sultra provider, in the
  * forms {@code openssl -engine gost} reads and writes.
  *
@@ -48,11 +48,11 @@ public final class Main {
 
     static final String USAGE = String.join("\n",
             "usage: kelvadsultra COMMAND [OPTIONS] [ARGUMENTS]",
-            "GOST R 34.11-94 digests, GOST R 34.10-2001 keys and signatures,",
+            "GOST R 34.11-94 and 34.11-2012 digests, GOST R 34.10-2001 keys and signatures,",
             "interchangeable with openssl's GOST engine (openssl ... -engine gost).",
             "",
             "commands:",
-            "  dgst [FILE...]                       print the digest of each file (- or none: standard input)",
+            "  dgst [--alg ALG] [FILE...]           print the digest of each file (- or none: standard input)",
             "  genkey --curve CURVE [--out FILE]    make a private key (PKCS#8 PEM)",
             "  pubkey --in KEY [--out FILE]         print the public key of KEY (SubjectPublicKeyInfo PEM)",
             "  sign --key KEY [--out FILE] FILE     sign FILE: 64 raw bytes",
@@ -68,10 +68,14 @@ public final class Main {
 
     private static final Map<String, String> HELP = Map.of(
             "dgst", String.join("\n",
-                    "usage: kelvadsultra dgst [FILE...]",
-                    "Prints one line per file as sha256sum does: the GOST R 34.11-94 digest",
-                    "(CryptoPro parameters, the byte order of openssl dgst -engine gost -md_gost94)",
-                    "in lowercase hex, two spaces, the name. - or no FILE reads standard input.", ""),
+                    "usage: kelvadsultra dgst [--alg gost94|streebog256|streebog512] [FILE...]",
+                    "Prints one line per file as sha256sum does: the digest in lowercase hex, two",
+                    "spaces, the name. - or no FILE reads standard input. --alg chooses the digest:",
+                    "  gost94       GOST R 34.11-94, CryptoPro parameters (the default;",
+                    "               openssl dgst -engine gost -md_gost94)",
+                    "  streebog256  GOST R 34.11-2012, 256-bit (openssl dgst -engine gost -md_gost12_256)",
+                    "  streebog512  GOST R 34.11-2012, 512-bit (openssl dgst -engine gost -md_gost12_512)",
+                    "The hex is in the byte order those openssl commands print.", ""),
             "genkey", String.join("\n",
                     "usage: kelvadsultra genkey --curve A|B|C|XchA|XchB [--out FILE] [--force] [--with-public]",
                     "Makes a GOST R 34.10-2001 private key on a CryptoPro parameter set and writes it",
@@ -97,6 +101,12 @@ public final class Main {
                     "Checks the 64-byte signature in SIG of FILE (- for standard input) against the",
                     "public key KEY (SubjectPublicKeyInfo PEM). Prints Verified OK and exits 0, or",
                     "prints Verification failure and exits 1; any other problem exits 2.", ""));
+
+    /** dgst's --alg names and the provider's digest for each. */
+    private static final Map<String, String> DIGESTS = Map.of(
+            "gost94", "GOST3411",
+            "streebog256", "GOST3411-2012-256",
+            "streebog512", "GOST3411-2012-512");
 
     /** The character set of file names and arguments, which names on standard output are written back in. */
     static final Charset NAMES = namesCharset();
@@ -166,7 +176,7 @@ public final class Main {
         }
         switch (command) {
             case "dgst":
-                return dgst(Args.parse(command, args, 1, Set.of(), Set.of()));
+                return dgst(Args.parse(command, args, 1, Set.of("--alg"), Set.of()));
             case "genkey":
                 return genkey(Args.parse(command, args, 1, Set.of("--curve", "--out"), Set.of("--force", "--with-public")));
             case "pubkey":
@@ -179,11 +189,18 @@ public final class Main {
     }
 
     private int dgst(Args args) throws ToolException {
+        String alg = args.value("--alg");
+        if (alg == null) alg = "gost94";
+        String name = DIGESTS.get(alg);
+        if (name == null) {
+            throw args.usage((alg.isEmpty() ? "--alg needs a value" : "unknown --alg " + printable(alg))
+                    + "; one of gost94, streebog256, streebog512");
+        }
         MessageDigest digest;
         try {
-            digest = MessageDigest.getInstance("GOST3411", Keys.provider());
+            digest = MessageDigest.getInstance(name, Keys.provider());
         } catch (NoSuchAlgorithmException e) {
-            throw new ToolException("the provider has no GOST3411 digest");
+            throw new ToolException("the provider has no " + name + " digest");
         }
         var files = args.operands().isEmpty() ? java.util.List.of("-") : args.operands();
         int status = OK;

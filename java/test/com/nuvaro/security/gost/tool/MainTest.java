@@ -117,6 +117,9 @@ class MainTest {
             Result r = ok(command, "--bogus", "--help");
             assertTrue(r.out().startsWith("usage: kelvadsultra " + command + " "), r.out());
         }
+        assertTrue(ok("--help").out().contains("dgst [--alg ALG]"));
+        String dgst = ok("dgst", "--help").out();
+        assertTrue(dgst.contains("--alg gost94|streebog256|streebog512") && dgst.contains("(the default"), dgst);
     }
 
     @Test
@@ -145,6 +148,8 @@ class MainTest {
                 {"unknown command", new String[] {"hash", a}},
                 {"unknown option --bogus", new String[] {"dgst", "--bogus", a}},
                 {"no such file", new String[] {"dgst", path("absent")}},
+                {"unknown --alg md5; one of gost94, streebog256, streebog512", new String[] {"dgst", "--alg", "md5", a}},
+                {"--alg needs a value", new String[] {"dgst", "--alg=", a}},
                 {"missing --curve", new String[] {"genkey"}},
                 {"unknown curve D", new String[] {"genkey", "--curve", "D"}},
                 {"--curve needs a value", new String[] {"genkey", "--curve"}},

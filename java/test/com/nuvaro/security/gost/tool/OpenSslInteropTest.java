@@ -44,6 +44,18 @@ class OpenSslInteropTest {
     }
 
     @Test
+    void everyDigestAlgorithmIsOpensslsInSha256sumLines() throws Exception {
+        String[][] algs = {{"gost94", "-md_gost94"}, {"streebog256", "-md_gost12_256"}, {"streebog512", "-md_gost12_512"}};
+        for (String[] alg : algs) {
+            for (Path m : new Path[] {messages[0], messages[3], messages[5]}) {
+                String theirs = opensslOk(dir, "dgst", "-engine", "gost", alg[1], m.toString()).out();
+                String hex = theirs.substring(theirs.indexOf("= ") + 2).trim();
+                assertEquals(hex + "  " + m + "\n", ok("dgst", "--alg", alg[0], m.toString()).out(), alg[0] + " " + m);
+            }
+        }
+    }
+
+    @Test
     void opensslKeysSignAndVerifyWithUs() throws Exception {
         assumeKeys();
         for (String[] curve : CURVES) {
