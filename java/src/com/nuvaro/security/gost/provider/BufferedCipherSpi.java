@@ -130,9 +130,21 @@ abstract class BufferedCipherSpi extends CipherSpi {
     /** What update emits for len more bytes. */
     private int updateLength(int len) {
         if (!blockMode) return len;
-        int total = buffered + len;
+        int total = total(len);
         if (padding && !encrypt) return total > 0 ? (total - 1) & -blockSize : 0;
         return total & -blockSize;
+    }
+
+    /**
+     * The buffered bytes plus {@code len}, refused before any state changes
+     * when the output lengths built from it (a padding block more) would not
+     * fit an {@code int}.
+     */
+    private int total(int len) {
+        if ((long) buffered + len > Integer.MAX_VALUE - blockSize) {
+            throw new IllegalArgumentException("input of " + len + " bytes is too long for one call");
+        }
+        return buffered + len;
     }
 
     // ---- Sides: an array range, or a buffer at absolute indices --------------------
@@ -238,7 +250,7 @@ abstract class BufferedCipherSpi extends CipherSpi {
             reset(e);
             return n;
         }
-        int total = buffered + len;
+        int total = total(len);
         if (encrypt && padding) {
             int full = total & -blockSize;
             int outLen = full + blockSize;

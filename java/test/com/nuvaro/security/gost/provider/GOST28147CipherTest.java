@@ -64,6 +64,26 @@ class GOST28147CipherTest {
         return c.doFinal(data);
     }
 
+    /**
+     * An input whose output length would not fit an int is refused before
+     * anything changes: the buffered byte survives and the cipher goes on.
+     */
+    @Test
+    void anInputTooLongForOneCallLeavesTheStateAlone() throws Exception {
+        SecretKeySpec key = new SecretKeySpec(new byte[32], "GOST28147");
+        Cipher c = Cipher.getInstance("GOST28147/ECB/NoPadding", OURS);
+        c.init(Cipher.ENCRYPT_MODE, key);
+        assertNull(c.update(new byte[1]));
+        ByteBuffer huge = ByteBuffer.allocateDirect(Integer.MAX_VALUE);
+        ByteBuffer small = ByteBuffer.allocateDirect(16);
+        assertThrows(IllegalArgumentException.class, () -> c.update(huge, small));
+        assertEquals(0, huge.position());
+        assertEquals(0, small.position());
+        Cipher reference = Cipher.getInstance("GOST28147/ECB/NoPadding", OURS);
+        reference.init(Cipher.ENCRYPT_MODE, key);
+        assertArrayEquals(reference.doFinal(new byte[8]), c.doFinal(new byte[7]));
+    }
+
     /** Every transformation, every way of feeding, random keys, synchros, data and split points. */
     @Test
     void matchesBouncyCastleFedEveryWay() throws Exception {
