@@ -105,7 +105,7 @@ public final class GOST28147Cipher extends BufferedCipherSpi {
         SubstitutionParams s = set;
         if (s == null) return null;
         if (mode == Mode.ECB && s.is("Default")) return null;
-        return GOST28147Parameters.of(s.spec(synchro));
+        return GOST28147Parameters.of(s.withSynchro(synchro));
     }
 
     // ---- Init -----------------------------------------------------------------

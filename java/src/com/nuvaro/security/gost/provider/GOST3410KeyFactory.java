@@ -22,7 +22,7 @@ import java.util.Arrays;
  * <p>Imported public points must lie on their curve; private values must lie
  * in [1, q). Curves given by their numbers are checked as
  * {@link GOST3410KeyPairGenerator} checks them (InvalidKeySpecException
- * here), from one reading of the caller's spec. A private key goes straight into a native context, and the
+ * here), from one reading of the caller's curve parameters. A private key goes straight into a native context, and the
  * arrays that held its bytes on the way are wiped (the copy that
  * {@code PKCS8EncodedKeySpec.getEncoded()} hands out included). PKCS#8 is
  * read in version 1 and 2 (RFC 5958); a public key that version 2 carries

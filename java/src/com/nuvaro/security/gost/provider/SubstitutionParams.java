@@ -42,13 +42,13 @@ final class SubstitutionParams {
     }
 
     /**
-     * The set chosen by {@code spec}: its named set or explicit table, or
-     * {@code defaultSet} when {@code spec} is null.
+     * The set chosen by {@code chosen}: its named set or explicit table, or
+     * {@code defaultSet} when {@code chosen} is null.
      */
-    static SubstitutionParams of(GOST28147ParameterSpec spec, String defaultSet) throws InvalidAlgorithmParameterException {
-        if (spec == null) return named(defaultSet);
-        byte[] table = spec.getPackedTable();
-        return table == null ? named(spec.getSet()) : explicit(table);
+    static SubstitutionParams of(GOST28147ParameterSpec chosen, String defaultSet) throws InvalidAlgorithmParameterException {
+        if (chosen == null) return named(defaultSet);
+        byte[] table = chosen.getPackedTable();
+        return table == null ? named(chosen.getSet()) : explicit(table);
     }
 
     // ---- Named sets ----------------------------------------------------------
@@ -185,7 +185,7 @@ final class SubstitutionParams {
     }
 
     /** These parameters with a synchro, as a service reports them. */
-    GOST28147ParameterSpec spec(byte[] iv) {
+    GOST28147ParameterSpec withSynchro(byte[] iv) {
         return name != null ? new GOST28147ParameterSpec(name, iv) : new GOST28147ParameterSpec(packed, iv);
     }
 }

@@ -70,7 +70,7 @@ final class Keys {
      * {@code name}. The DER is wiped by {@link Pem#withDer}; the one copy
      * left to the collector is the one {@code PKCS8EncodedKeySpec} makes
      * (the provider wipes what its {@code getEncoded()} hands out), and the
-     * spec is dropped as soon as the key exists.
+     * encoded-key object is dropped as soon as the key exists.
      */
     static PrivateKey readPrivate(byte[] file, String name) throws ToolException {
         return Pem.withDer(file, PRIVATE_LABEL, name, der -> {

@@ -25,8 +25,8 @@ import org.junit.jupiter.api.Test;
 
 /**
  * Custom curves given as numbers: degenerate ones refused by every entry
- * point (key-pair generator, key factory specs, another provider's key),
- * sound ones taken, the caller's spec read exactly once.
+ * point (key-pair generator, key factory from EC numbers, another provider's key),
+ * sound ones taken, the caller's curve parameters read exactly once.
  */
 class GOST3410CustomCurveTest {
 
@@ -36,7 +36,7 @@ class GOST3410CustomCurveTest {
     static final GOST3410Curve A = GOST3410Curve.CRYPTOPRO_A;
     static final BigInteger P = A.p;
 
-    static ECParameterSpec spec(BigInteger p, BigInteger a, BigInteger b, BigInteger x, BigInteger y, BigInteger q, int h) {
+    static ECParameterSpec curve(BigInteger p, BigInteger a, BigInteger b, BigInteger x, BigInteger y, BigInteger q, int h) {
         return new ECParameterSpec(new EllipticCurve(new ECFieldFp(p), a, b), new ECPoint(x, y), q, h);
     }
 
@@ -82,18 +82,18 @@ class GOST3410CustomCurveTest {
         BigInteger bOrder2 = three.pow(3).add(A.a.multiply(three)).negate().mod(P);
         Object[][] cases = {
             // The cusp y^2 = x^3: (x, y) -> x / y maps the points onto (F_p, +), so d = x_Q / y_Q mod p.
-            {"cusp", spec(P, BigInteger.ZERO, BigInteger.ZERO, BigInteger.ONE, BigInteger.ONE, P, 1), "singular"},
+            {"cusp", curve(P, BigInteger.ZERO, BigInteger.ZERO, BigInteger.ONE, BigInteger.ONE, P, 1), "singular"},
             // The node y^2 = (x - 1)^2 (x + 2) = x^3 - 3x + 2: the points map into F_p^* (or a subgroup of F_p^2^*).
-            {"node", spec(P, P.subtract(BigInteger.valueOf(3)), two, two, two, A.q, 1), "singular"},
-            {"base point of order 2", spec(P, A.a, bOrder2, three, BigInteger.ZERO, A.q, 1), "q G != O"},
-            {"an order that is not G's", spec(P, A.a, A.b, gx, gy, A.q.nextProbablePrime(), 1), "q G != O"},
+            {"node", curve(P, P.subtract(BigInteger.valueOf(3)), two, two, two, A.q, 1), "singular"},
+            {"base point of order 2", curve(P, A.a, bOrder2, three, BigInteger.ZERO, A.q, 1), "q G != O"},
+            {"an order that is not G's", curve(P, A.a, A.b, gx, gy, A.q.nextProbablePrime(), 1), "q G != O"},
             {"order outside the Hasse interval",
-                spec(P, A.a, A.b, gx, gy, BigInteger.ONE.shiftLeft(255).setBit(254).nextProbablePrime(), 1), "Hasse"},
+                curve(P, A.a, A.b, gx, gy, BigInteger.ONE.shiftLeft(255).setBit(254).nextProbablePrime(), 1), "Hasse"},
             // y^2 = x^3 + 7 over CryptoPro-A's field, with a point of it and a prime order from the Hasse interval:
             // refused for its j-invariant before the order is looked at.
-            {"j-invariant 0", spec(P, BigInteger.ZERO, BigInteger.valueOf(7), two, BigInteger.valueOf(15).modPow(
+            {"j-invariant 0", curve(P, BigInteger.ZERO, BigInteger.valueOf(7), two, BigInteger.valueOf(15).modPow(
                     P.add(BigInteger.ONE).shiftRight(2), P), A.q, 1), "j-invariant is 0"},
-            {"wrong cofactor", spec(P, A.a, A.b, gx, gy, A.q, 2), "cofactor must be 1"},
+            {"wrong cofactor", curve(P, A.a, A.b, gx, gy, A.q, 2), "cofactor must be 1"},
             {"base point at infinity", new ECParameterSpec(A.ecParams.getCurve(), ECPoint.POINT_INFINITY, A.q, 1), "infinity"},
         };
         KeyPairGenerator g = KeyPairGenerator.getInstance("ECGOST3410", SULTRA);
@@ -159,7 +159,7 @@ class GOST3410CustomCurveTest {
         final AtomicInteger generatorCalls = new AtomicInteger();
         final AtomicInteger orderCalls = new AtomicInteger();
         final AtomicInteger cofactorCalls = new AtomicInteger();
-        private final ECParameterSpec later = spec(P, BigInteger.ZERO, BigInteger.ZERO, BigInteger.ONE, BigInteger.ONE, P, 1);
+        private final ECParameterSpec later = curve(P, BigInteger.ZERO, BigInteger.ZERO, BigInteger.ONE, BigInteger.ONE, P, 1);
 
         Shifty(ECParameterSpec first) {
             super(first.getCurve(), first.getGenerator(), first.getOrder(), first.getCofactor());
@@ -204,7 +204,7 @@ class GOST3410CustomCurveTest {
         assertEquals(sound.getOrder(), kept.getOrder());
         assertTrue(bcVerifies(kp, sound), "the key is on the curve that was checked");
 
-        // The key factory reads a spec once too.
+        // The key factory reads the curve parameters once too.
         Shifty again = new Shifty(sound);
         PublicKey pub = KeyFactory.getInstance("ECGOST3410", SULTRA)
                 .generatePublic(new ECPublicKeySpec(((ECPublicKey) kp.getPublic()).getW(), again));
