@@ -28,7 +28,6 @@ public final class GOST28147Mac extends MacSpi {
     }
 
     private static final int MAC_BYTES = 4;
-    private static final int CHUNK = 8192;
 
     private final CallGuard guard = new CallGuard("MAC");
     private MacEngine engine;
@@ -121,26 +120,7 @@ public final class GOST28147Mac extends MacSpi {
     private void update(ByteBuffer input) {
         MacEngine e = engine();
         dirty = true;
-        int pos = input.position();
-        int len = input.remaining();
-        if (input.hasArray()) {
-            e.update(input.array(), input.arrayOffset() + pos, len);
-        } else if (input.isDirect()) {
-            e.update(input, pos, len);
-        } else {
-            byte[] chunk = new byte[Math.min(CHUNK, len)];
-            try {
-                for (int done = 0; done < len; ) {
-                    int n = Math.min(chunk.length, len - done);
-                    input.get(pos + done, chunk, 0, n);
-                    e.update(chunk, 0, n);
-                    done += n;
-                }
-            } finally {
-                Arrays.fill(chunk, (byte) 0);
-            }
-        }
-        input.position(pos + len);
+        InputBuffers.feed(input, e);
     }
 
     @Override

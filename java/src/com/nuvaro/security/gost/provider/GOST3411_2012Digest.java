@@ -1,9 +1,5 @@
 package com.nuvaro.security.gost.provider;
 
-import java.nio.ByteBuffer;
-import java.security.DigestException;
-import java.security.MessageDigestSpi;
-
 /**
  * {@code MessageDigest} GOST3411-2012-256 and GOST3411-2012-512: GOST R
  * 34.11-2012 (Streebog, RFC 6986) with the bytes of BouncyCastle and
@@ -12,18 +8,14 @@ import java.security.MessageDigestSpi;
  * Direct buffers are hashed in place. A call that overlaps another on the
  * same object from another thread fails with {@link IllegalStateException}.
  */
-public abstract class GOST3411_2012Digest extends MessageDigestSpi implements Cloneable {
+public abstract class GOST3411_2012Digest extends EngineDigestSpi {
 
     static {
         NativeLoader.load();
     }
 
-    private final Gost3411_2012Engine engine;
-    private final CallGuard guard = new CallGuard("MessageDigest");
-    private final byte[] one = new byte[1];
-
-    GOST3411_2012Digest(Gost3411_2012Engine engine) {
-        this.engine = engine;
+    GOST3411_2012Digest(DigestEngine engine) {
+        super(engine);
     }
 
     /** The 256-bit digest. */
@@ -32,12 +24,12 @@ public abstract class GOST3411_2012Digest extends MessageDigestSpi implements Cl
             super(new Gost3411_2012Engine(256));
         }
 
-        private Digest256(Gost3411_2012Engine engine) {
+        private Digest256(DigestEngine engine) {
             super(engine);
         }
 
         @Override
-        GOST3411_2012Digest with(Gost3411_2012Engine engine) {
+        EngineDigestSpi with(DigestEngine engine) {
             return new Digest256(engine);
         }
     }
@@ -48,97 +40,13 @@ public abstract class GOST3411_2012Digest extends MessageDigestSpi implements Cl
             super(new Gost3411_2012Engine(512));
         }
 
-        private Digest512(Gost3411_2012Engine engine) {
+        private Digest512(DigestEngine engine) {
             super(engine);
         }
 
         @Override
-        GOST3411_2012Digest with(Gost3411_2012Engine engine) {
+        EngineDigestSpi with(DigestEngine engine) {
             return new Digest512(engine);
-        }
-    }
-
-    abstract GOST3411_2012Digest with(Gost3411_2012Engine engine);
-
-    @Override
-    protected int engineGetDigestLength() {
-        return engine.digestLength();
-    }
-
-    @Override
-    protected void engineUpdate(byte input) {
-        guard.enter();
-        try {
-            one[0] = input;
-            engine.update(one, 0, 1);
-            one[0] = 0;
-        } finally {
-            guard.exit();
-        }
-    }
-
-    @Override
-    protected void engineUpdate(byte[] input, int offset, int length) {
-        guard.enter();
-        try {
-            engine.update(input, offset, length);
-        } finally {
-            guard.exit();
-        }
-    }
-
-    @Override
-    protected void engineUpdate(ByteBuffer input) {
-        guard.enter();
-        try {
-            engine.update(input);
-        } finally {
-            guard.exit();
-        }
-    }
-
-    @Override
-    protected byte[] engineDigest() {
-        guard.enter();
-        try {
-            return engine.digest();
-        } finally {
-            guard.exit();
-        }
-    }
-
-    @Override
-    protected int engineDigest(byte[] buf, int offset, int len) throws DigestException {
-        int n = engine.digestLength();
-        if (len < n) throw new DigestException("output needs " + n + " bytes, has " + len);
-        if (offset < 0 || offset > buf.length - n) throw new DigestException("output range outside the array");
-        guard.enter();
-        try {
-            engine.digest(buf, offset);
-        } finally {
-            guard.exit();
-        }
-        return n;
-    }
-
-    @Override
-    protected void engineReset() {
-        guard.enter();
-        try {
-            engine.reset();
-        } finally {
-            guard.exit();
-        }
-    }
-
-    /** A digest in the same state, with a native context of its own. */
-    @Override
-    public Object clone() {
-        guard.enter();
-        try {
-            return with(engine.copy());
-        } finally {
-            guard.exit();
         }
     }
 }

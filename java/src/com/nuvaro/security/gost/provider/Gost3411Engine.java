@@ -14,12 +14,10 @@ import java.util.Objects;
  * 32-byte digest is the natives' output as it comes (least significant byte
  * first).
  */
-final class Gost3411Engine implements AutoCloseable {
+final class Gost3411Engine implements AutoCloseable, DigestEngine {
 
     static final int DIGEST_BYTES = 32;
 
-    /** Largest piece of a buffer without native access (read-only heap) copied at a time. */
-    private static final int CHUNK = 8192;
 
     private final NativeContext ctx = NativeContext.allocate(SultraC::sultra_GOST_R3411,
             SultraC::sultra_GOST_R3411_clear, NativeLayout.GOST_R3411_BYTES);
@@ -54,7 +52,8 @@ final class Gost3411Engine implements AutoCloseable {
     }
 
     /** Hashes {@code len} bytes of {@code data} from {@code off}. */
-    void update(byte[] data, int off, int len) {
+    @Override
+    public void update(byte[] data, int off, int len) {
         Objects.checkFromIndexSize(off, len, data.length);
         if (len == 0) return;
         int status;
@@ -68,40 +67,32 @@ final class Gost3411Engine implements AutoCloseable {
     }
 
     /** Hashes the buffer's remaining bytes and moves its position to its limit; a direct buffer in place. */
-    void update(ByteBuffer data) {
-        int len = data.remaining();
-        int pos = data.position();
-        if (data.hasArray()) {
-            update(data.array(), data.arrayOffset() + pos, len);
-        } else if (data.isDirect()) {
-            if (len > 0) {
-                int status;
-                long h = ctx.enter();
-                try {
-                    status = NativeEngine.gost3411UpdateDirect(h, data, pos, len);
-                } finally {
-                    ctx.exit();
-                }
-                Status.check(status, "GOST3411 update");
-            }
-        } else {
-            byte[] chunk = new byte[Math.min(CHUNK, len)];
-            try {
-                for (int done = 0; done < len; ) {
-                    int n = Math.min(chunk.length, len - done);
-                    data.get(pos + done, chunk, 0, n);
-                    update(chunk, 0, n);
-                    done += n;
-                }
-            } finally {
-                Arrays.fill(chunk, (byte) 0);
-            }
+    @Override
+    public int digestLength() {
+        return DIGEST_BYTES;
+    }
+
+    @Override
+    public void update(ByteBuffer data) {
+        InputBuffers.feed(data, this);
+    }
+
+    /** Hashes {@code len} bytes of a direct buffer from the absolute {@code index}, in place. */
+    @Override
+    public void updateDirect(ByteBuffer direct, int index, int len) {
+        int status;
+        long h = ctx.enter();
+        try {
+            status = NativeEngine.gost3411UpdateDirect(h, direct, index, len);
+        } finally {
+            ctx.exit();
         }
-        data.position(pos + len);
+        Status.check(status, "GOST3411 update");
     }
 
     /** Writes the 32-byte digest into {@code out} from {@code off} and starts a new message. */
-    void digest(byte[] out, int off) {
+    @Override
+    public void digest(byte[] out, int off) {
         Objects.checkFromIndexSize(off, DIGEST_BYTES, out.length);
         byte[] digest = new byte[DIGEST_BYTES];
         long h = ctx.enter();
@@ -116,14 +107,16 @@ final class Gost3411Engine implements AutoCloseable {
     }
 
     /** The 32-byte digest; starts a new message. */
-    byte[] digest() {
+    @Override
+    public byte[] digest() {
         byte[] out = new byte[DIGEST_BYTES];
         digest(out, 0);
         return out;
     }
 
     /** Drops the message so far. */
-    void reset() {
+    @Override
+    public void reset() {
         long h = ctx.enter();
         try {
             Status.check(SultraC.sultra_GOST_R3411_clear(h), "GOST3411 clear");
@@ -134,7 +127,8 @@ final class Gost3411Engine implements AutoCloseable {
     }
 
     /** A hash in the same state, independent of this one: a new context written with this one's bytes. */
-    Gost3411Engine copy() {
+    @Override
+    public Gost3411Engine copy() {
         Gost3411Engine copy = new Gost3411Engine(params);
         byte[] state = new byte[NativeLayout.GOST_R3411_BYTES];
         try {

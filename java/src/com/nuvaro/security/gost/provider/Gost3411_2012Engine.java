@@ -12,10 +12,8 @@ import java.util.Objects;
  * order of BouncyCastle and OpenSSL's GOST engine: the message's first byte
  * is the standard's least significant one, and so is the digest's.
  */
-final class Gost3411_2012Engine implements AutoCloseable {
+final class Gost3411_2012Engine implements AutoCloseable, DigestEngine {
 
-    /** Largest piece of a buffer without native access (read-only heap) copied at a time. */
-    private static final int CHUNK = 8192;
 
     private final NativeContext ctx = NativeContext.allocate(NativeEngine::streebogContext,
             NativeEngine::streebogClear, NativeLayout.GOST_R3411_2012_BYTES);
@@ -43,12 +41,14 @@ final class Gost3411_2012Engine implements AutoCloseable {
         Status.check(NativeEngine.streebogInit(h, bits), "GOST3411-2012 init");
     }
 
-    int digestLength() {
+    @Override
+    public int digestLength() {
         return bits / 8;
     }
 
     /** Hashes {@code len} bytes of {@code data} from {@code off}. */
-    void update(byte[] data, int off, int len) {
+    @Override
+    public void update(byte[] data, int off, int len) {
         Objects.checkFromIndexSize(off, len, data.length);
         if (len == 0) return;
         int status;
@@ -62,40 +62,27 @@ final class Gost3411_2012Engine implements AutoCloseable {
     }
 
     /** Hashes the buffer's remaining bytes and moves its position to its limit; a direct buffer in place. */
-    void update(ByteBuffer data) {
-        int len = data.remaining();
-        int pos = data.position();
-        if (data.hasArray()) {
-            update(data.array(), data.arrayOffset() + pos, len);
-        } else if (data.isDirect()) {
-            if (len > 0) {
-                int status;
-                long h = ctx.enter();
-                try {
-                    status = NativeEngine.streebogUpdateDirect(h, data, pos, len);
-                } finally {
-                    ctx.exit();
-                }
-                Status.check(status, "GOST3411-2012 update");
-            }
-        } else {
-            byte[] chunk = new byte[Math.min(CHUNK, len)];
-            try {
-                for (int done = 0; done < len; ) {
-                    int n = Math.min(chunk.length, len - done);
-                    data.get(pos + done, chunk, 0, n);
-                    update(chunk, 0, n);
-                    done += n;
-                }
-            } finally {
-                Arrays.fill(chunk, (byte) 0);
-            }
+    @Override
+    public void update(ByteBuffer data) {
+        InputBuffers.feed(data, this);
+    }
+
+    /** Hashes {@code len} bytes of a direct buffer from the absolute {@code index}, in place. */
+    @Override
+    public void updateDirect(ByteBuffer direct, int index, int len) {
+        int status;
+        long h = ctx.enter();
+        try {
+            status = NativeEngine.streebogUpdateDirect(h, direct, index, len);
+        } finally {
+            ctx.exit();
         }
-        data.position(pos + len);
+        Status.check(status, "GOST3411-2012 update");
     }
 
     /** Writes the digest into {@code out} from {@code off} and starts a new message. */
-    void digest(byte[] out, int off) {
+    @Override
+    public void digest(byte[] out, int off) {
         Objects.checkFromIndexSize(off, digestLength(), out.length);
         long h = ctx.enter();
         try {
@@ -107,14 +94,16 @@ final class Gost3411_2012Engine implements AutoCloseable {
     }
 
     /** The digest; starts a new message. */
-    byte[] digest() {
+    @Override
+    public byte[] digest() {
         byte[] out = new byte[digestLength()];
         digest(out, 0);
         return out;
     }
 
     /** Drops the message so far. */
-    void reset() {
+    @Override
+    public void reset() {
         long h = ctx.enter();
         try {
             start(h);
@@ -124,7 +113,8 @@ final class Gost3411_2012Engine implements AutoCloseable {
     }
 
     /** A hash in the same state, independent of this one: a new context written with this one's bytes. */
-    Gost3411_2012Engine copy() {
+    @Override
+    public Gost3411_2012Engine copy() {
         Gost3411_2012Engine copy = new Gost3411_2012Engine(bits, false);
         byte[] state = new byte[NativeLayout.GOST_R3411_2012_BYTES];
         try {

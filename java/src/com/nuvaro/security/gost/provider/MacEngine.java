@@ -5,7 +5,7 @@ import com.nuvaro.security.gost.SultraC;
 import java.nio.ByteBuffer;
 
 /** The GOST 28147-89 imitation insert over one native context. */
-final class MacEngine implements AutoCloseable {
+final class MacEngine implements AutoCloseable, InputBuffers.Sink {
 
     /** Bytes {@link #finish} gives: the whole last chaining value, of which a MAC reports a prefix. */
     static final int FULL_BYTES = 8;
@@ -30,7 +30,8 @@ final class MacEngine implements AutoCloseable {
     }
 
     /** Takes {@code len} bytes of {@code data} from {@code off} (a range inside the array). */
-    void update(byte[] data, int off, int len) {
+    @Override
+    public void update(byte[] data, int off, int len) {
         if (len == 0) return;
         int status;
         long h = ctx.enter();
@@ -43,7 +44,8 @@ final class MacEngine implements AutoCloseable {
     }
 
     /** Takes {@code len} bytes of a direct buffer from the absolute {@code index}, in place. */
-    void update(ByteBuffer direct, int index, int len) {
+    @Override
+    public void updateDirect(ByteBuffer direct, int index, int len) {
         if (len == 0) return;
         int status;
         long h = ctx.enter();
