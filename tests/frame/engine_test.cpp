@@ -357,12 +357,22 @@ TEST_F(Engine, SecretsRoundTripAndTheSharesChange) {
         std::vector<std::uint8_t> key = pattern(static_cast<std::size_t>(length) + 4, 10);
         ASSERT_EQ(E(secretSet)(env, nullptr, s, jni.make(key), 4, length), STATUS_OK);
         key.erase(key.begin(), key.begin() + 4);
+        // Each read re-masks the shares with fresh bytes. A 1-byte secret's
+        // mask is zero one read in 256, so it must change within 16 reads;
+        // longer ones on every read.
         std::vector<std::uint8_t> shares = read_at(s, 8, 2 * length);
-        for (int round = 0; round < 3; ++round) {
+        const int rounds = length >= 8 ? 3 : 16;
+        int changed = 0;
+        for (int round = 0; round < rounds; ++round) {
             EXPECT_EQ(get(), key) << length;
             const std::vector<std::uint8_t> now = read_at(s, 8, 2 * length);
-            EXPECT_NE(now, shares) << length << ": re-randomised";
+            if (now != shares) ++changed;
             shares = now;
+        }
+        if (length >= 8) {
+            EXPECT_EQ(changed, rounds) << length << ": re-randomised on every read";
+        } else {
+            EXPECT_GT(changed, 0) << length << ": re-randomised";
         }
 
         ASSERT_EQ(E(secretGenerate)(env, nullptr, s), STATUS_OK);
